@@ -1,0 +1,38 @@
+#include "game/random/rng.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using velk::Rng;
+
+TEST(Rng, SameSeedSameSequenceAndKnownFirstValue) {
+    Rng a(42), b(42), c(43);
+    // Pinned so that a change of algorithm (and so of every seeded rack and
+    // miscue) cannot pass unnoticed.
+    const uint64_t first = a.next_u64();
+    EXPECT_EQ(first, b.next_u64());
+    EXPECT_NE(first, c.next_u64());
+    Rng d(0);
+    EXPECT_EQ(d.next_u64(), 0x99EC5F36CB75F2B4ull);
+}
+
+TEST(Rng, RangesStayInsideAndCoverTheirValues) {
+    Rng r(7);
+    std::array<int, 5> hits{};
+    for (int i = 0; i < 5000; ++i) {
+        const double u = r.next_double();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        const double v = r.range(0.6, 1.0);
+        ASSERT_GE(v, 0.6);
+        ASSERT_LT(v, 1.0);
+        const int64_t k = r.range_int(-2, 2);
+        ASSERT_GE(k, -2);
+        ASSERT_LE(k, 2);
+        ++hits[static_cast<size_t>(k + 2)];
+    }
+    for (int h : hits) EXPECT_GT(h, 800);  // roughly uniform, 1000 expected
+    EXPECT_LT(r.below(1), 1u);
+    r.range_int(INT64_MIN, INT64_MAX);  // full span must not divide by zero
+}
