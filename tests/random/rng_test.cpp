@@ -36,3 +36,24 @@ TEST(Rng, RangesStayInsideAndCoverTheirValues) {
     EXPECT_LT(r.below(1), 1u);
     r.range_int(INT64_MIN, INT64_MAX);  // full span must not divide by zero
 }
+
+TEST(Rng, NormalDrawsHaveUnitSpreadAndRepeat) {
+    Rng a(99), b(99);
+    double sum = 0, sq = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double x = a.normal();
+        ASSERT_EQ(x, b.normal());
+        sum += x;
+        sq += x * x;
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.03);
+    EXPECT_NEAR(sq / n, 1.0, 0.05);
+    a.reseed(5);
+    b.reseed(5);
+    a.normal();  // reseeding drops the kept spare value
+    b.normal();
+    b.reseed(5);
+    a.reseed(5);
+    EXPECT_EQ(a.normal(), b.normal());
+}

@@ -1,5 +1,7 @@
 #include "game/random/rng.h"
 
+#include <cmath>
+
 namespace velk {
 
 namespace {
@@ -16,6 +18,7 @@ uint64_t splitmix64(uint64_t& state) {
 void Rng::reseed(uint64_t seed) {
     uint64_t sm = seed;
     for (uint64_t& word : s_) word = splitmix64(sm);
+    has_spare_ = false;
 }
 
 uint64_t Rng::next_u64() {
@@ -46,6 +49,23 @@ int64_t Rng::range_int(int64_t lo, int64_t hi) {
     const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1;
     if (span == 0) return static_cast<int64_t>(next_u64());  // the whole 64-bit range
     return static_cast<int64_t>(static_cast<uint64_t>(lo) + below(span));
+}
+
+double Rng::normal() {
+    if (has_spare_) {
+        has_spare_ = false;
+        return spare_;
+    }
+    double u, v, s;
+    do {
+        u = 2.0 * next_double() - 1.0;
+        v = 2.0 * next_double() - 1.0;
+        s = u * u + v * v;
+    } while (s >= 1.0 || s == 0.0);
+    const double f = std::sqrt(-2.0 * std::log(s) / s);
+    spare_ = v * f;
+    has_spare_ = true;
+    return u * f;
 }
 
 }  // namespace velk

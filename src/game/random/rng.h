@@ -22,9 +22,15 @@ public:
     uint64_t below(uint64_t n);
     // Uniform integer in [lo, hi], both inclusive; lo <= hi.
     int64_t range_int(int64_t lo, int64_t hi);
+    // Uniform 32-bit integer.
+    uint32_t next_u32() { return static_cast<uint32_t>(next_u64() >> 32); }
+    // Standard normal draw (Marsaglia's polar method; the spare value is kept).
+    double normal();
 
 private:
     uint64_t s_[4];
+    double spare_ = 0.0;
+    bool has_spare_ = false;
 };
 
 }  // namespace velk
