@@ -1,0 +1,81 @@
+// The break of a full rack is the simulation's heaviest load: a cue ball and
+// 15 balls frozen in a triangle, broken at 6 m/s and run to rest.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "physics/physics_constants.h"
+#include "physics/table_sim.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace velk;
+
+void place_rack(TableSim& sim) {
+  const double d = 2 * C::R;
+  sim.add_ball_xy(0, -0.635, 0.0);
+  int id = 1;
+  for (int row = 0; row < 5; ++row)
+    for (int k = 0; k <= row; ++k)
+      sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - row / 2.0) * d);
+}
+
+std::int64_t piece_sum(const TableSim& sim) {
+  std::int64_t s = 0;
+  for (const SimBall& b : sim.balls) s += b.piece;
+  return s;
+}
+
+void BM_BreakToRest(benchmark::State& state) {
+  const bool logging = state.range(0) != 0;
+  TableSim sim;
+  sim.log_collisions = logging;
+  place_rack(sim);
+  double events = 0;
+  long allocs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    place_rack(sim);  // replaces the balls in place
+    sim.collision_log.clear();
+    const std::int64_t p0 = piece_sum(sim);
+    const std::int64_t c0 = sim.collision_count;
+    sim.strike(0, {1, 0}, 6.0, {0, 0});
+    const long a0 = g_allocations.load();
+    state.ResumeTiming();
+    while (sim.balls_moving()) sim.advance(100.0);
+    state.PauseTiming();
+    allocs += g_allocations.load() - a0;
+    // Every event changes some ball's motion piece: a collision changes two.
+    const std::int64_t collisions = sim.collision_count - c0;
+    events += static_cast<double>(piece_sum(sim) - p0 - 1 - collisions);
+    state.ResumeTiming();
+  }
+  state.counters["events_per_shot"] = benchmark::Counter(events, benchmark::Counter::kAvgIterations);
+  state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
+  state.counters["allocs_per_shot"] =
+      benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BreakToRest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
