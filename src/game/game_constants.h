@@ -13,7 +13,7 @@ namespace game_constants {
 
 // A colour, components 0 to 1.
 struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;
+    double r = 0, g = 0, b = 0, a = 1;
 };
 
 // Lists indexed by difficulty (0 easy, 1 medium, 2 hard).

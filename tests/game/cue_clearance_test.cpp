@@ -1,12 +1,12 @@
 #include "game/cue_clearance.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
@@ -22,113 +22,113 @@ constexpr double DEG = M_PI / 180.0;
 const double MAX_ELEVATION = GC::ELEVATION_MAX_DEG * DEG;
 
 class ErrorCapture {
- public:
-  ErrorCapture() {
-    previous_ = set_error_sink([this](std::string_view text) { texts.emplace_back(text); });
-  }
-  ~ErrorCapture() { set_error_sink(previous_); }
-  std::vector<std::string> texts;
+public:
+    ErrorCapture() {
+        previous_ = set_error_sink([this](std::string_view text) { texts.emplace_back(text); });
+    }
+    ~ErrorCapture() { set_error_sink(previous_); }
+    std::vector<std::string> texts;
 
- private:
-  ErrorSink previous_;
+private:
+    ErrorSink previous_;
 };
 
 TEST(CueClearance, ReadsTheRailBlock) {
-  const CueClearance side = CueClearance::load_default(SIDE);
-  EXPECT_DOUBLE_EQ(side.nose_x, 1.27);
-  EXPECT_DOUBLE_EQ(side.nose_y, 0.635);
-  EXPECT_DOUBLE_EQ(side.frame_half_x, 1.42);
-  EXPECT_DOUBLE_EQ(side.frame_half_y, 0.785);
-  EXPECT_DOUBLE_EQ(side.rail_top, 0.045);
-  EXPECT_DOUBLE_EQ(side.cushion_top, 0.045);
-  EXPECT_DOUBLE_EQ(side.cushion_outer_x, 1.32);
-  EXPECT_DOUBLE_EQ(side.cushion_outer_y, 0.685);
-  EXPECT_DOUBLE_EQ(side.plate_top, 0.04);
-  ASSERT_EQ(side.plates.size(), 1u);
-  EXPECT_DOUBLE_EQ(side.plates[0].lo_y, 0.6);
+    const CueClearance side = CueClearance::load_default(SIDE);
+    EXPECT_DOUBLE_EQ(side.nose_x, 1.27);
+    EXPECT_DOUBLE_EQ(side.nose_y, 0.635);
+    EXPECT_DOUBLE_EQ(side.frame_half_x, 1.42);
+    EXPECT_DOUBLE_EQ(side.frame_half_y, 0.785);
+    EXPECT_DOUBLE_EQ(side.rail_top, 0.045);
+    EXPECT_DOUBLE_EQ(side.cushion_top, 0.045);
+    EXPECT_DOUBLE_EQ(side.cushion_outer_x, 1.32);
+    EXPECT_DOUBLE_EQ(side.cushion_outer_y, 0.685);
+    EXPECT_DOUBLE_EQ(side.plate_top, 0.04);
+    ASSERT_EQ(side.plates.size(), 1u);
+    EXPECT_DOUBLE_EQ(side.plates[0].lo_y, 0.6);
 
-  const struct {
-    double x, y, height;
-  } cases[] = {
-      {0.0, 0.0, 0.0},     {1.27, 0.635, 0.0},   // cloth up to the nose lines
-      {1.30, 0.0, 0.045},  {1.35, 0.0, 0.045},   // cushion, then rail
-      {1.43, 0.0, 0.0},    {0.0, -0.8, 0.0},     // beyond the frame
-      {0.05, 0.70, 0.04},  {0.05, -0.70, 0.045}, // the plate only over its box
-  };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(side.height_at(c.x, c.y), c.height) << c.x << ", " << c.y;
+    const struct {
+        double x, y, height;
+    } cases[] = {
+        {0.0, 0.0, 0.0},    {1.27, 0.635, 0.0},    // cloth up to the nose lines
+        {1.30, 0.0, 0.045}, {1.35, 0.0, 0.045},    // cushion, then rail
+        {1.43, 0.0, 0.0},   {0.0, -0.8, 0.0},      // beyond the frame
+        {0.05, 0.70, 0.04}, {0.05, -0.70, 0.045},  // the plate only over its box
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(side.height_at(c.x, c.y), c.height) << c.x << ", " << c.y;
 }
 
 TEST(CueClearance, CueIsAConeFromTipToButt) {
-  EXPECT_DOUBLE_EQ(CueClearance::radius_at(-0.1), GC::CUE_TIP_RADIUS);
-  EXPECT_DOUBLE_EQ(CueClearance::radius_at(0.0), GC::CUE_TIP_RADIUS);
-  EXPECT_DOUBLE_EQ(CueClearance::radius_at(0.735), 0.0105);
-  EXPECT_DOUBLE_EQ(CueClearance::radius_at(GC::CUE_LENGTH), GC::CUE_BUTT_RADIUS);
-  EXPECT_DOUBLE_EQ(CueClearance::radius_at(2.0), GC::CUE_BUTT_RADIUS);
+    EXPECT_DOUBLE_EQ(CueClearance::radius_at(-0.1), GC::CUE_TIP_RADIUS);
+    EXPECT_DOUBLE_EQ(CueClearance::radius_at(0.0), GC::CUE_TIP_RADIUS);
+    EXPECT_DOUBLE_EQ(CueClearance::radius_at(0.735), 0.0105);
+    EXPECT_DOUBLE_EQ(CueClearance::radius_at(GC::CUE_LENGTH), GC::CUE_BUTT_RADIUS);
+    EXPECT_DOUBLE_EQ(CueClearance::radius_at(2.0), GC::CUE_BUTT_RADIUS);
 }
 
 TEST(CueClearance, LowestElevationOverTheFixtureRail) {
-  const CueClearance box = CueClearance::load_default(BOX);
-  const struct {
-    const char* name;
-    Vec2 centre, dir, offset;
-    double min_deg;
-    bool limited;
-  } cases[] = {
-      {"centre, over the far rail", {0, 0}, {1, 0}, {0, 0}, 1.0546875, false},
-      {"frozen to the cushion", {1.27 - C::R, 0}, {-1, 0}, {0, 0}, 18.80859375, false},
-      {"frozen, draw", {1.27 - C::R, 0}, {-1, 0}, {0, -0.5 * C::R}, 30.0, true},
-      {"butt short of the rail", {0.6, 0}, {1, 0}, {0, 0}, 0.0, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CueClearance::Elevation e = box.min_elevation(c.centre, c.dir, c.offset, MAX_ELEVATION);
-    EXPECT_NEAR(e.min / DEG, c.min_deg, 1e-9);
-    EXPECT_EQ(e.limited, c.limited);
-    if (!c.limited) {
-      EXPECT_TRUE(box.is_clear(c.centre, c.dir, c.offset, e.min));
-      // Bisection stops within 1/1024 of the range above the limit.
-      if (e.min > 0) {
-        EXPECT_FALSE(box.is_clear(c.centre, c.dir, c.offset, e.min - MAX_ELEVATION / 1024));
-      }
+    const CueClearance box = CueClearance::load_default(BOX);
+    const struct {
+        const char* name;
+        Vec2 centre, dir, offset;
+        double min_deg;
+        bool limited;
+    } cases[] = {
+        {"centre, over the far rail", {0, 0}, {1, 0}, {0, 0}, 1.0546875, false},
+        {"frozen to the cushion", {1.27 - C::R, 0}, {-1, 0}, {0, 0}, 18.80859375, false},
+        {"frozen, draw", {1.27 - C::R, 0}, {-1, 0}, {0, -0.5 * C::R}, 30.0, true},
+        {"butt short of the rail", {0.6, 0}, {1, 0}, {0, 0}, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CueClearance::Elevation e = box.min_elevation(c.centre, c.dir, c.offset, MAX_ELEVATION);
+        EXPECT_NEAR(e.min / DEG, c.min_deg, 1e-9);
+        EXPECT_EQ(e.limited, c.limited);
+        if (!c.limited) {
+            EXPECT_TRUE(box.is_clear(c.centre, c.dir, c.offset, e.min));
+            // Bisection stops within 1/1024 of the range above the limit.
+            if (e.min > 0) {
+                EXPECT_FALSE(box.is_clear(c.centre, c.dir, c.offset, e.min - MAX_ELEVATION / 1024));
+            }
+        }
     }
-  }
 }
 
 TEST(CueClearance, WithoutAFileOnlyTheClothLimits) {
-  ErrorCapture errors;
-  const std::string missing = std::string(VELK_FIXTURES) + "/physics/no_such_layout.json";
-  const CueClearance none = CueClearance::load_default(missing);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_THAT(errors.texts[0], HasSubstr("cue_clearance: table_layout.json could not be opened"));
-  EXPECT_THAT(errors.texts[0], HasSubstr(missing));
-  EXPECT_DOUBLE_EQ(none.frame_half_x, 0.0);
-  EXPECT_DOUBLE_EQ(none.nose_x, 1.27);
-  EXPECT_TRUE(none.plates.empty());
+    ErrorCapture errors;
+    const std::string missing = std::string(VELK_FIXTURES) + "/physics/no_such_layout.json";
+    const CueClearance none = CueClearance::load_default(missing);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_THAT(errors.texts[0], HasSubstr("cue_clearance: table_layout.json could not be opened"));
+    EXPECT_THAT(errors.texts[0], HasSubstr(missing));
+    EXPECT_DOUBLE_EQ(none.frame_half_x, 0.0);
+    EXPECT_DOUBLE_EQ(none.nose_x, 1.27);
+    EXPECT_TRUE(none.plates.empty());
 
-  // A level centre stroke clears at once: exactly 0, no bisection.
-  const auto level = none.min_elevation({1.2, 0.5}, {1, 0}, {0, 0}, MAX_ELEVATION);
-  EXPECT_EQ(level.min, 0.0);
-  EXPECT_FALSE(level.limited);
+    // A level centre stroke clears at once: exactly 0, no bisection.
+    const auto level = none.min_elevation({1.2, 0.5}, {1, 0}, {0, 0}, MAX_ELEVATION);
+    EXPECT_EQ(level.min, 0.0);
+    EXPECT_FALSE(level.limited);
 
-  // 0.6 R below the centre the butt comes within 3 mm of the cloth.
-  const Vec2 low{0, -0.6 * C::R};
-  EXPECT_FALSE(none.is_clear({0, 0}, {1, 0}, low, 0.0));
-  const auto raised = none.min_elevation({0, 0}, {1, 0}, low, MAX_ELEVATION);
-  EXPECT_GT(raised.min, 0.0);
-  EXPECT_LT(raised.min, MAX_ELEVATION);
-  EXPECT_FALSE(raised.limited);
+    // 0.6 R below the centre the butt comes within 3 mm of the cloth.
+    const Vec2 low{0, -0.6 * C::R};
+    EXPECT_FALSE(none.is_clear({0, 0}, {1, 0}, low, 0.0));
+    const auto raised = none.min_elevation({0, 0}, {1, 0}, low, MAX_ELEVATION);
+    EXPECT_GT(raised.min, 0.0);
+    EXPECT_LT(raised.min, MAX_ELEVATION);
+    EXPECT_FALSE(raised.limited);
 }
 
 TEST(CueClearance, BrokenFileKeepsTheDefaults) {
-  const std::string path = ::testing::TempDir() + "cue_clearance_no_rail.json";
-  std::ofstream(path) << R"({"nose_x": 1.27, "nose_y": 0.635})";
-  ErrorCapture errors;
-  const CueClearance model = CueClearance::load_default(path);
-  EXPECT_DOUBLE_EQ(model.rail_top, 0.0);
-  EXPECT_DOUBLE_EQ(model.frame_half_x, 0.0);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_THAT(errors.texts[0], HasSubstr(path));
-  EXPECT_THAT(errors.texts[0], HasSubstr("rail"));
+    const std::string path = ::testing::TempDir() + "cue_clearance_no_rail.json";
+    std::ofstream(path) << R"({"nose_x": 1.27, "nose_y": 0.635})";
+    ErrorCapture errors;
+    const CueClearance model = CueClearance::load_default(path);
+    EXPECT_DOUBLE_EQ(model.rail_top, 0.0);
+    EXPECT_DOUBLE_EQ(model.frame_half_x, 0.0);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_THAT(errors.texts[0], HasSubstr(path));
+    EXPECT_THAT(errors.texts[0], HasSubstr("rail"));
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "physics/table_layout.h"
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <iterator>
-#include <fstream>
-#include <limits>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
@@ -25,332 +25,330 @@ using ::testing::HasSubstr;
 const std::string FIXTURES = std::string(VELK_FIXTURES) + "/physics/";
 
 json read_fixture(const std::string& name) {
-  std::ifstream in(FIXTURES + name);
-  return json::parse(in);
+    std::ifstream in(FIXTURES + name);
+    return json::parse(in);
 }
 
 std::string write_temp(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "table_layout_test_" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+    const std::string path = ::testing::TempDir() + "table_layout_test_" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
 }
 
 std::string write_json(const std::string& name, const json& doc) {
-  return write_temp(name, doc.dump(1, '\t'));
+    return write_temp(name, doc.dump(1, '\t'));
 }
 
 // Collects every error text while alive.
 class ErrorCapture {
- public:
-  ErrorCapture() {
-    previous_ = set_error_sink([this](std::string_view text) { texts.emplace_back(text); });
-  }
-  ~ErrorCapture() { set_error_sink(previous_); }
-  std::vector<std::string> texts;
+public:
+    ErrorCapture() {
+        previous_ = set_error_sink([this](std::string_view text) { texts.emplace_back(text); });
+    }
+    ~ErrorCapture() { set_error_sink(previous_); }
+    std::vector<std::string> texts;
 
- private:
-  ErrorSink previous_;
+private:
+    ErrorSink previous_;
 };
 
 TableLayout load_fixture(const std::string& name) {
-  TableLayout layout;
-  EXPECT_TRUE(layout.load_json(FIXTURES + name)) << name;
-  return layout;
+    TableLayout layout;
+    EXPECT_TRUE(layout.load_json(FIXTURES + name)) << name;
+    return layout;
 }
 
 TEST(TableLayoutReader, BoxTableNormalsDoNotDependOnPointOrder) {
-  json reversed = read_fixture("box_table.json");
-  for (json& cushion : reversed["cushions"]) {
-    std::reverse(cushion["points"].begin(), cushion["points"].end());
-    std::reverse(cushion["segments"].begin(), cushion["segments"].end());
-    for (json& seg : cushion["segments"]) std::swap(seg["a"], seg["b"]);
-  }
-  const TableLayout box = load_fixture("box_table.json");
-  TableLayout flipped;
-  ASSERT_TRUE(flipped.load_json(write_json("reversed_box.json", reversed)));
+    json reversed = read_fixture("box_table.json");
+    for (json& cushion : reversed["cushions"]) {
+        std::reverse(cushion["points"].begin(), cushion["points"].end());
+        std::reverse(cushion["segments"].begin(), cushion["segments"].end());
+        for (json& seg : cushion["segments"]) std::swap(seg["a"], seg["b"]);
+    }
+    const TableLayout box = load_fixture("box_table.json");
+    TableLayout flipped;
+    ASSERT_TRUE(flipped.load_json(write_json("reversed_box.json", reversed)));
 
-  // Cushions sorted by name: Bottom, Left, Right, Top; each normal points in.
-  const double expected[4][2] = {{0, 1}, {1, 0}, {-1, 0}, {0, -1}};
-  ASSERT_EQ(box.segments.size(), 4u);
-  ASSERT_EQ(flipped.segments.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_DOUBLE_EQ(box.segments[i].nx, expected[i][0]);
-    EXPECT_DOUBLE_EQ(box.segments[i].ny, expected[i][1]);
-    EXPECT_DOUBLE_EQ(flipped.segments[i].nx, expected[i][0]);
-    EXPECT_DOUBLE_EQ(flipped.segments[i].ny, expected[i][1]);
-    EXPECT_DOUBLE_EQ(flipped.segments[i].ux, -box.segments[i].ux);
-    EXPECT_DOUBLE_EQ(flipped.segments[i].length, box.segments[i].length);
-  }
-  EXPECT_EQ(box.vertices.size(), 8u);
-  EXPECT_DOUBLE_EQ(box.contact_height, 0.04805045);
-  EXPECT_DOUBLE_EQ(box.nose_x, 1.27);
-  EXPECT_DOUBLE_EQ(box.nose_y, 0.635);
-  EXPECT_TRUE(box.pockets.empty());
-  EXPECT_TRUE(box.holes.empty());
+    // Cushions sorted by name: Bottom, Left, Right, Top; each normal points in.
+    const double expected[4][2] = {{0, 1}, {1, 0}, {-1, 0}, {0, -1}};
+    ASSERT_EQ(box.segments.size(), 4u);
+    ASSERT_EQ(flipped.segments.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(box.segments[i].nx, expected[i][0]);
+        EXPECT_DOUBLE_EQ(box.segments[i].ny, expected[i][1]);
+        EXPECT_DOUBLE_EQ(flipped.segments[i].nx, expected[i][0]);
+        EXPECT_DOUBLE_EQ(flipped.segments[i].ny, expected[i][1]);
+        EXPECT_DOUBLE_EQ(flipped.segments[i].ux, -box.segments[i].ux);
+        EXPECT_DOUBLE_EQ(flipped.segments[i].length, box.segments[i].length);
+    }
+    EXPECT_EQ(box.vertices.size(), 8u);
+    EXPECT_DOUBLE_EQ(box.contact_height, 0.04805045);
+    EXPECT_DOUBLE_EQ(box.nose_x, 1.27);
+    EXPECT_DOUBLE_EQ(box.nose_y, 0.635);
+    EXPECT_TRUE(box.pockets.empty());
+    EXPECT_TRUE(box.holes.empty());
 }
 
 TEST(TableLayoutReader, CornerJawNormalsFaceTheMouth) {
-  const TableLayout corner = load_fixture("corner_pocket.json");
-  // Cushion_Right: jaw then nose; Cushion_Top: nose then jaw.
-  ASSERT_EQ(corner.segments.size(), 6u);
-  const double h = std::sqrt(0.5);
-  const struct {
-    int index;
-    double nx, ny;
-  } cases[] = {{2, -h, h}, {3, -1, 0}, {4, 0, -1}, {5, h, -h}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.index);
-    EXPECT_NEAR(corner.segments[c.index].nx, c.nx, 1e-12);
-    EXPECT_NEAR(corner.segments[c.index].ny, c.ny, 1e-12);
-  }
-  EXPECT_EQ(corner.vertices.size(), 10u);
+    const TableLayout corner = load_fixture("corner_pocket.json");
+    // Cushion_Right: jaw then nose; Cushion_Top: nose then jaw.
+    ASSERT_EQ(corner.segments.size(), 6u);
+    const double h = std::sqrt(0.5);
+    const struct {
+        int index;
+        double nx, ny;
+    } cases[] = {{2, -h, h}, {3, -1, 0}, {4, 0, -1}, {5, h, -h}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_NEAR(corner.segments[c.index].nx, c.nx, 1e-12);
+        EXPECT_NEAR(corner.segments[c.index].ny, c.ny, 1e-12);
+    }
+    EXPECT_EQ(corner.vertices.size(), 10u);
 }
 
 TEST(TableLayoutReader, PocketNormalPointsInWhicheverTipIsFirst) {
-  const double h = std::sqrt(0.5);
-  const struct {
-    const char* fixture;
-    double nx, ny;
-  } cases[] = {{"side_pocket.json", 0, -1}, {"corner_pocket.json", -h, -h}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    json doc = read_fixture(c.fixture);
-    for (bool swap : {false, true}) {
-      if (swap) std::swap(doc["pockets"][0]["tip_a"], doc["pockets"][0]["tip_b"]);
-      TableLayout layout;
-      ASSERT_TRUE(layout.load_json(write_json("pocket.json", doc)));
-      ASSERT_EQ(layout.pockets.size(), 1u);
-      const Pocket& p = layout.pockets[0];
-      EXPECT_NEAR(p.nx, c.nx, 1e-12) << "swapped " << swap;
-      EXPECT_NEAR(p.ny, c.ny, 1e-12) << "swapped " << swap;
-      EXPECT_NEAR(p.ux * p.ux + p.uy * p.uy, 1.0, 1e-12);
+    const double h = std::sqrt(0.5);
+    const struct {
+        const char* fixture;
+        double nx, ny;
+    } cases[] = {{"side_pocket.json", 0, -1}, {"corner_pocket.json", -h, -h}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        json doc = read_fixture(c.fixture);
+        for (bool swap : {false, true}) {
+            if (swap) std::swap(doc["pockets"][0]["tip_a"], doc["pockets"][0]["tip_b"]);
+            TableLayout layout;
+            ASSERT_TRUE(layout.load_json(write_json("pocket.json", doc)));
+            ASSERT_EQ(layout.pockets.size(), 1u);
+            const Pocket& p = layout.pockets[0];
+            EXPECT_NEAR(p.nx, c.nx, 1e-12) << "swapped " << swap;
+            EXPECT_NEAR(p.ny, c.ny, 1e-12) << "swapped " << swap;
+            EXPECT_NEAR(p.ux * p.ux + p.uy * p.uy, 1.0, 1e-12);
+        }
     }
-  }
 }
 
 TEST(TableLayoutReader, ThroatWidthDefaultsToTheMouth) {
-  const TableLayout side = load_fixture("side_pocket.json");
-  ASSERT_EQ(side.pockets.size(), 1u);
-  EXPECT_EQ(side.pockets[0].name, "Side_T");
-  EXPECT_DOUBLE_EQ(side.pockets[0].length, 0.16);
-  EXPECT_DOUBLE_EQ(side.pockets[0].throat_width, 0.14);
+    const TableLayout side = load_fixture("side_pocket.json");
+    ASSERT_EQ(side.pockets.size(), 1u);
+    EXPECT_EQ(side.pockets[0].name, "Side_T");
+    EXPECT_DOUBLE_EQ(side.pockets[0].length, 0.16);
+    EXPECT_DOUBLE_EQ(side.pockets[0].throat_width, 0.14);
 
-  const TableLayout corner = load_fixture("corner_pocket.json");
-  ASSERT_EQ(corner.pockets.size(), 1u);
-  EXPECT_NEAR(corner.pockets[0].length, 0.08 * std::sqrt(2.0), 1e-12);
-  EXPECT_DOUBLE_EQ(corner.pockets[0].throat_width, corner.pockets[0].length);
+    const TableLayout corner = load_fixture("corner_pocket.json");
+    ASSERT_EQ(corner.pockets.size(), 1u);
+    EXPECT_NEAR(corner.pockets[0].length, 0.08 * std::sqrt(2.0), 1e-12);
+    EXPECT_DOUBLE_EQ(corner.pockets[0].throat_width, corner.pockets[0].length);
 }
 
 TEST(TableLayoutReader, HolesMatchPocketsByName) {
-  json doc = read_fixture("corner_pocket.json");
-  json stray = doc["hole_contours"][0];
-  stray["name"] = "Side_B";
-  doc["hole_contours"].push_back(stray);
-  // A second pocket of the hole's name: the last one wins.
-  json twin = doc["pockets"][0];
-  twin["tip_a"] = json::array({1.28, 0.55});
-  doc["pockets"].push_back(twin);
+    json doc = read_fixture("corner_pocket.json");
+    json stray = doc["hole_contours"][0];
+    stray["name"] = "Side_B";
+    doc["hole_contours"].push_back(stray);
+    // A second pocket of the hole's name: the last one wins.
+    json twin = doc["pockets"][0];
+    twin["tip_a"] = json::array({1.28, 0.55});
+    doc["pockets"].push_back(twin);
 
-  TableLayout layout;
-  ASSERT_TRUE(layout.load_json(write_json("holes.json", doc)));
-  ASSERT_EQ(layout.holes.size(), 2u);
-  EXPECT_EQ(layout.holes[0].name, "Corner_TR");
-  EXPECT_EQ(layout.holes[0].pocket_index, 1);
-  EXPECT_EQ(layout.holes[1].name, "Side_B");
-  EXPECT_EQ(layout.holes[1].pocket_index, -1);
+    TableLayout layout;
+    ASSERT_TRUE(layout.load_json(write_json("holes.json", doc)));
+    ASSERT_EQ(layout.holes.size(), 2u);
+    EXPECT_EQ(layout.holes[0].name, "Corner_TR");
+    EXPECT_EQ(layout.holes[0].pocket_index, 1);
+    EXPECT_EQ(layout.holes[1].name, "Side_B");
+    EXPECT_EQ(layout.holes[1].pocket_index, -1);
 
-  const Hole& hole = layout.holes[0];
-  EXPECT_EQ(hole.xs.size(), 8u);
-  EXPECT_NEAR(hole.lo_x, 1.244567, 1e-9);
-  EXPECT_NEAR(hole.hi_x, 1.355433, 1e-9);
-  EXPECT_NEAR(hole.lo_y, 0.609567, 1e-9);
-  EXPECT_NEAR(hole.hi_y, 0.720433, 1e-9);
-  EXPECT_TRUE(hole.contains(1.30, 0.665));
-  EXPECT_FALSE(hole.contains(1.25, 0.615));  // inside the box, outside the octagon
+    const Hole& hole = layout.holes[0];
+    EXPECT_EQ(hole.xs.size(), 8u);
+    EXPECT_NEAR(hole.lo_x, 1.244567, 1e-9);
+    EXPECT_NEAR(hole.hi_x, 1.355433, 1e-9);
+    EXPECT_NEAR(hole.lo_y, 0.609567, 1e-9);
+    EXPECT_NEAR(hole.hi_y, 0.720433, 1e-9);
+    EXPECT_TRUE(hole.contains(1.30, 0.665));
+    EXPECT_FALSE(hole.contains(1.25, 0.615));  // inside the box, outside the octagon
 }
 
 TEST(TableLayoutReader, RootArrayFailsAndKeepsTheLayout) {
-  TableLayout layout = load_fixture("side_pocket.json");
-  ErrorCapture errors;
-  const std::string path = write_temp("array.json", "[1, 2, 3]");
-  EXPECT_FALSE(layout.load_json(path));
-  EXPECT_EQ(layout.segments.size(), 5u);
-  EXPECT_EQ(layout.pockets.size(), 1u);
-  EXPECT_EQ(layout.holes.size(), 1u);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_THAT(errors.texts[0], HasSubstr(path));
+    TableLayout layout = load_fixture("side_pocket.json");
+    ErrorCapture errors;
+    const std::string path = write_temp("array.json", "[1, 2, 3]");
+    EXPECT_FALSE(layout.load_json(path));
+    EXPECT_EQ(layout.segments.size(), 5u);
+    EXPECT_EQ(layout.pockets.size(), 1u);
+    EXPECT_EQ(layout.holes.size(), 1u);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_THAT(errors.texts[0], HasSubstr(path));
 
-  errors.texts.clear();
-  const std::string missing = FIXTURES + "no_such_layout.json";
-  EXPECT_FALSE(layout.load_json(missing));
-  EXPECT_EQ(layout.segments.size(), 5u);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_THAT(errors.texts[0], HasSubstr(missing));
+    errors.texts.clear();
+    const std::string missing = FIXTURES + "no_such_layout.json";
+    EXPECT_FALSE(layout.load_json(missing));
+    EXPECT_EQ(layout.segments.size(), 5u);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_THAT(errors.texts[0], HasSubstr(missing));
 }
 
 TEST(TableLayoutReader, RadiusMismatchIsReportedAndLoadingGoesOn) {
-  json doc = read_fixture("box_table.json");
-  doc["ball_radius"] = 0.028575;
-  const std::string path = write_json("radius.json", doc);
-  ErrorCapture errors;
-  TableLayout layout;
-  EXPECT_TRUE(layout.load_json(path));
-  EXPECT_EQ(layout.segments.size(), 4u);
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_THAT(errors.texts[0],
-              HasSubstr("table_layout.json was extracted for ball radius 0.028575 but C.R = "
-                        "0.037835: re-run scripts/tools/extract_table_layout"));
-  EXPECT_THAT(errors.texts[0], HasSubstr(path));
+    json doc = read_fixture("box_table.json");
+    doc["ball_radius"] = 0.028575;
+    const std::string path = write_json("radius.json", doc);
+    ErrorCapture errors;
+    TableLayout layout;
+    EXPECT_TRUE(layout.load_json(path));
+    EXPECT_EQ(layout.segments.size(), 4u);
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_THAT(errors.texts[0],
+                HasSubstr("table_layout.json was extracted for ball radius 0.028575 but C.R = "
+                          "0.037835: re-run scripts/tools/extract_table_layout"));
+    EXPECT_THAT(errors.texts[0], HasSubstr(path));
 
-  // Within 1e-9 of R nothing is said.
-  errors.texts.clear();
-  doc["ball_radius"] = C::R + 5e-10;
-  EXPECT_TRUE(layout.load_json(write_json("radius_close.json", doc)));
-  EXPECT_TRUE(errors.texts.empty());
+    // Within 1e-9 of R nothing is said.
+    errors.texts.clear();
+    doc["ball_radius"] = C::R + 5e-10;
+    EXPECT_TRUE(layout.load_json(write_json("radius_close.json", doc)));
+    EXPECT_TRUE(errors.texts.empty());
 }
 
 TEST(TableLayoutReader, LoadDefaultWithoutAFileKeepsTheDefaults) {
-  ErrorCapture errors;
-  const TableLayout layout = TableLayout::load_default(FIXTURES + "no_such_root");
-  EXPECT_TRUE(layout.segments.empty());
-  EXPECT_TRUE(layout.pockets.empty());
-  EXPECT_TRUE(layout.holes.empty());
-  EXPECT_TRUE(layout.vertices.empty());
-  EXPECT_DOUBLE_EQ(layout.nose_x, 1.27);
-  EXPECT_DOUBLE_EQ(layout.nose_y, 0.635);
-  EXPECT_DOUBLE_EQ(layout.contact_height, 0.0);
-  ASSERT_FALSE(errors.texts.empty());
-  EXPECT_THAT(errors.texts.back(), HasSubstr("table_layout.json could not be loaded"));
-  EXPECT_THAT(errors.texts.back(), HasSubstr("no_such_root/layouts/table_layout.json"));
+    ErrorCapture errors;
+    const TableLayout layout = TableLayout::load_default(FIXTURES + "no_such_root");
+    EXPECT_TRUE(layout.segments.empty());
+    EXPECT_TRUE(layout.pockets.empty());
+    EXPECT_TRUE(layout.holes.empty());
+    EXPECT_TRUE(layout.vertices.empty());
+    EXPECT_DOUBLE_EQ(layout.nose_x, 1.27);
+    EXPECT_DOUBLE_EQ(layout.nose_y, 0.635);
+    EXPECT_DOUBLE_EQ(layout.contact_height, 0.0);
+    ASSERT_FALSE(errors.texts.empty());
+    EXPECT_THAT(errors.texts.back(), HasSubstr("table_layout.json could not be loaded"));
+    EXPECT_THAT(errors.texts.back(), HasSubstr("no_such_root/layouts/table_layout.json"));
 }
 
 TEST(TableLayoutReader, OptionalKeysResetWhenAbsent) {
-  json snooker = read_fixture("box_table.json");
-  snooker["placement_d"] = true;
-  snooker["baulk_x"] = -1.509797;
-  snooker["d_radius"] = 0.420869;
-  TableLayout layout;
-  ASSERT_TRUE(layout.load_json(write_json("snooker.json", snooker)));
-  EXPECT_TRUE(layout.placement_d);
-  EXPECT_DOUBLE_EQ(layout.d_center.x, -1.509797);
-  EXPECT_DOUBLE_EQ(layout.d_center.y, 0.0);
-  EXPECT_DOUBLE_EQ(layout.d_radius, 0.420869);
+    json snooker = read_fixture("box_table.json");
+    snooker["placement_d"] = true;
+    snooker["baulk_x"] = -1.509797;
+    snooker["d_radius"] = 0.420869;
+    TableLayout layout;
+    ASSERT_TRUE(layout.load_json(write_json("snooker.json", snooker)));
+    EXPECT_TRUE(layout.placement_d);
+    EXPECT_DOUBLE_EQ(layout.d_center.x, -1.509797);
+    EXPECT_DOUBLE_EQ(layout.d_center.y, 0.0);
+    EXPECT_DOUBLE_EQ(layout.d_radius, 0.420869);
 
-  ASSERT_TRUE(layout.load_json(FIXTURES + "side_pocket.json"));
-  EXPECT_FALSE(layout.placement_d);
-  EXPECT_DOUBLE_EQ(layout.d_center.x, 0.0);
-  EXPECT_DOUBLE_EQ(layout.d_radius, 0.0);
+    ASSERT_TRUE(layout.load_json(FIXTURES + "side_pocket.json"));
+    EXPECT_FALSE(layout.placement_d);
+    EXPECT_DOUBLE_EQ(layout.d_center.x, 0.0);
+    EXPECT_DOUBLE_EQ(layout.d_radius, 0.0);
 }
 
 // Every broken file is refused whole: false, the previous layout intact, and
 // an error that names the file.
 TEST(TableLayoutReader, BrokenFilesLeaveTheLayoutUntouched) {
-  const json good = read_fixture("corner_pocket.json");
-  const double two_r = 2.0 * C::R;
-  const struct {
-    const char* name;
-    std::function<void(json&)> edit;
-    const char* reason;
-  } cases[] = {
-      {"missing_nose_x", [](json& d) { d.erase("nose_x"); }, "nose_x"},
-      {"missing_ball_radius", [](json& d) { d.erase("ball_radius"); }, "ball_radius"},
-      {"missing_pockets", [](json& d) { d.erase("pockets"); }, "pockets"},
-      {"text_number", [](json& d) { d["nose_y"] = "0.635"; }, "nose_y"},
-      {"zero_segment",
-       [](json& d) { d["cushions"][3]["segments"][1]["b"] = d["cushions"][3]["segments"][1]["a"]; },
-       "zero length"},
-      {"zero_mouth", [](json& d) { d["pockets"][0]["tip_b"] = d["pockets"][0]["tip_a"]; },
-       "zero width"},
-      {"contact_zero", [](json& d) { d["contact_height"] = 0.0; }, "contact_height"},
-      {"contact_negative", [](json& d) { d["contact_height"] = -0.01; }, "contact_height"},
-      {"contact_two_r", [two_r](json& d) { d["contact_height"] = two_r; }, "contact_height"},
-      {"short_point", [](json& d) { d["cushions"][0]["points"][1] = json::array({1.0}); },
-       "cushions[0].points[1]"},
-      {"bad_hole", [](json& d) { d["hole_contours"][0]["points"] = json::array(); }, "hole"},
-      {"bad_throat", [](json& d) { d["pockets"][0]["throat_width"] = nullptr; }, "throat_width"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    json doc = good;
-    c.edit(doc);
-    const std::string path = write_json(std::string(c.name) + ".json", doc);
-    TableLayout layout = load_fixture("side_pocket.json");
-    ErrorCapture errors;
-    EXPECT_FALSE(layout.load_json(path));
-    EXPECT_EQ(layout.segments.size(), 5u);
-    EXPECT_EQ(layout.vertices.size(), 10u);
-    ASSERT_EQ(layout.pockets.size(), 1u);
-    EXPECT_EQ(layout.pockets[0].name, "Side_T");
-    EXPECT_EQ(layout.holes.size(), 1u);
-    EXPECT_DOUBLE_EQ(layout.contact_height, 0.04805045);
-    ASSERT_EQ(errors.texts.size(), 1u);
-    EXPECT_THAT(errors.texts[0], HasSubstr(path));
-    EXPECT_THAT(errors.texts[0], HasSubstr(c.reason));
-  }
+    const json good = read_fixture("corner_pocket.json");
+    const double two_r = 2.0 * C::R;
+    const struct {
+        const char* name;
+        std::function<void(json&)> edit;
+        const char* reason;
+    } cases[] = {
+        {"missing_nose_x", [](json& d) { d.erase("nose_x"); }, "nose_x"},
+        {"missing_ball_radius", [](json& d) { d.erase("ball_radius"); }, "ball_radius"},
+        {"missing_pockets", [](json& d) { d.erase("pockets"); }, "pockets"},
+        {"text_number", [](json& d) { d["nose_y"] = "0.635"; }, "nose_y"},
+        {"zero_segment",
+         [](json& d) { d["cushions"][3]["segments"][1]["b"] = d["cushions"][3]["segments"][1]["a"]; },
+         "zero length"},
+        {"zero_mouth", [](json& d) { d["pockets"][0]["tip_b"] = d["pockets"][0]["tip_a"]; }, "zero width"},
+        {"contact_zero", [](json& d) { d["contact_height"] = 0.0; }, "contact_height"},
+        {"contact_negative", [](json& d) { d["contact_height"] = -0.01; }, "contact_height"},
+        {"contact_two_r", [two_r](json& d) { d["contact_height"] = two_r; }, "contact_height"},
+        {"short_point", [](json& d) { d["cushions"][0]["points"][1] = json::array({1.0}); },
+         "cushions[0].points[1]"},
+        {"bad_hole", [](json& d) { d["hole_contours"][0]["points"] = json::array(); }, "hole"},
+        {"bad_throat", [](json& d) { d["pockets"][0]["throat_width"] = nullptr; }, "throat_width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json doc = good;
+        c.edit(doc);
+        const std::string path = write_json(std::string(c.name) + ".json", doc);
+        TableLayout layout = load_fixture("side_pocket.json");
+        ErrorCapture errors;
+        EXPECT_FALSE(layout.load_json(path));
+        EXPECT_EQ(layout.segments.size(), 5u);
+        EXPECT_EQ(layout.vertices.size(), 10u);
+        ASSERT_EQ(layout.pockets.size(), 1u);
+        EXPECT_EQ(layout.pockets[0].name, "Side_T");
+        EXPECT_EQ(layout.holes.size(), 1u);
+        EXPECT_DOUBLE_EQ(layout.contact_height, 0.04805045);
+        ASSERT_EQ(errors.texts.size(), 1u);
+        EXPECT_THAT(errors.texts[0], HasSubstr(path));
+        EXPECT_THAT(errors.texts[0], HasSubstr(c.reason));
+    }
 }
 
 TEST(TableLayoutReader, NonFiniteAndTruncatedTextIsRefused) {
-  std::ifstream in(FIXTURES + "box_table.json");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string overflow = text;
-  overflow.replace(overflow.find("1.27"), 4, "1e999");
-  const struct {
-    const char* name;
-    std::string text;
-  } cases[] = {{"overflow.json", overflow}, {"half.json", text.substr(0, text.size() / 2)}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TableLayout layout = load_fixture("side_pocket.json");
-    ErrorCapture errors;
-    const std::string path = write_temp(c.name, c.text);
-    EXPECT_FALSE(layout.load_json(path));
-    EXPECT_EQ(layout.segments.size(), 5u);
-    EXPECT_DOUBLE_EQ(layout.nose_x, 1.27);
-    ASSERT_EQ(errors.texts.size(), 1u);
-    EXPECT_THAT(errors.texts[0], HasSubstr(path));
-  }
+    std::ifstream in(FIXTURES + "box_table.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string overflow = text;
+    overflow.replace(overflow.find("1.27"), 4, "1e999");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"overflow.json", overflow}, {"half.json", text.substr(0, text.size() / 2)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableLayout layout = load_fixture("side_pocket.json");
+        ErrorCapture errors;
+        const std::string path = write_temp(c.name, c.text);
+        EXPECT_FALSE(layout.load_json(path));
+        EXPECT_EQ(layout.segments.size(), 5u);
+        EXPECT_DOUBLE_EQ(layout.nose_x, 1.27);
+        ASSERT_EQ(errors.texts.size(), 1u);
+        EXPECT_THAT(errors.texts[0], HasSubstr(path));
+    }
 }
 
 TEST(TableLayoutGeometry, HoleEdgesFollowTheEvenOddRule) {
-  Hole square;
-  square.xs = {0, 1, 1, 0};
-  square.ys = {0, 0, 1, 1};
-  square.lo_x = square.lo_y = 0;
-  square.hi_x = square.hi_y = 1;
-  const struct {
-    double x, y;
-    bool inside;
-  } cases[] = {
-      {0.5, 0.5, true}, {0.0, 0.5, true},   // the left edge counts in
-      {1.0, 0.5, false},                    // the right edge does not
-      {0.5, 0.0, true}, {0.5, 1.0, false},  // bottom in, top out
-      {-1e-12, 0.5, false}, {0.5, 1.0 + 1e-12, false}, {2.0, 0.5, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(square.contains(c.x, c.y), c.inside) << c.x << ", " << c.y;
+    Hole square;
+    square.xs = {0, 1, 1, 0};
+    square.ys = {0, 0, 1, 1};
+    square.lo_x = square.lo_y = 0;
+    square.hi_x = square.hi_y = 1;
+    const struct {
+        double x, y;
+        bool inside;
+    } cases[] = {
+        {0.5, 0.5, true},     {0.0, 0.5, true},   // the left edge counts in
+        {1.0, 0.5, false},                        // the right edge does not
+        {0.5, 0.0, true},     {0.5, 1.0, false},  // bottom in, top out
+        {-1e-12, 0.5, false}, {0.5, 1.0 + 1e-12, false}, {2.0, 0.5, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(square.contains(c.x, c.y), c.inside) << c.x << ", " << c.y;
 }
 
 TEST(TableLayoutGeometry, DistancesAndBounds) {
-  const TableLayout box = load_fixture("box_table.json");
-  // Bottom cushion: projection clamped to its ends.
-  const Seg& bottom = box.segments[0];
-  EXPECT_DOUBLE_EQ(bottom.dist(0.0, 0.0), 0.635);
-  EXPECT_DOUBLE_EQ(bottom.dist(1.27 + 3.0, -0.635 - 4.0), 5.0);
-  EXPECT_DOUBLE_EQ(box.distance_to_cushions(1.0, 0.5), 0.135);
-  EXPECT_DOUBLE_EQ(box.distance_to_cushions(Vec2{0.0, 0.0}), 0.635);
-  EXPECT_TRUE(std::isinf(TableLayout{}.distance_to_cushions(0.0, 0.0)));
+    const TableLayout box = load_fixture("box_table.json");
+    // Bottom cushion: projection clamped to its ends.
+    const Seg& bottom = box.segments[0];
+    EXPECT_DOUBLE_EQ(bottom.dist(0.0, 0.0), 0.635);
+    EXPECT_DOUBLE_EQ(bottom.dist(1.27 + 3.0, -0.635 - 4.0), 5.0);
+    EXPECT_DOUBLE_EQ(box.distance_to_cushions(1.0, 0.5), 0.135);
+    EXPECT_DOUBLE_EQ(box.distance_to_cushions(Vec2{0.0, 0.0}), 0.635);
+    EXPECT_TRUE(std::isinf(TableLayout{}.distance_to_cushions(0.0, 0.0)));
 
-  const TableLayout side = load_fixture("side_pocket.json");
-  EXPECT_NEAR(side.pockets[0].dist(0.0, 0.7), 0.065, 1e-12);
-  EXPECT_NEAR(side.pockets[0].dist(0.38, 1.035), 0.5, 1e-12);
+    const TableLayout side = load_fixture("side_pocket.json");
+    EXPECT_NEAR(side.pockets[0].dist(0.0, 0.7), 0.065, 1e-12);
+    EXPECT_NEAR(side.pockets[0].dist(0.38, 1.035), 0.5, 1e-12);
 
-  const double edge_x = box.nose_x + C::TABLE_MARGIN;
-  const double edge_y = box.nose_y + C::TABLE_MARGIN;
-  EXPECT_TRUE(box.in_bounds(edge_x, edge_y));
-  EXPECT_TRUE(box.in_bounds(-edge_x, -edge_y));
-  EXPECT_FALSE(box.in_bounds(std::nextafter(edge_x, 2.0), 0.0));
-  EXPECT_FALSE(box.in_bounds(0.0, std::nextafter(-edge_y, -2.0)));
+    const double edge_x = box.nose_x + C::TABLE_MARGIN;
+    const double edge_y = box.nose_y + C::TABLE_MARGIN;
+    EXPECT_TRUE(box.in_bounds(edge_x, edge_y));
+    EXPECT_TRUE(box.in_bounds(-edge_x, -edge_y));
+    EXPECT_FALSE(box.in_bounds(std::nextafter(edge_x, 2.0), 0.0));
+    EXPECT_FALSE(box.in_bounds(0.0, std::nextafter(-edge_y, -2.0)));
 }
 
 }  // namespace
