@@ -49,13 +49,14 @@ public:
         return number(*it, key, out);
     }
 
-    bool optional_number(const json& obj, const char* key, double fallback, double& out) {
+    bool optional_number(const json& obj, const std::string& where, const char* key, double fallback,
+                         double& out) {
         const auto it = obj.find(key);
         if (it == obj.end()) {
             out = fallback;
             return true;
         }
-        return number(*it, key, out);
+        return number(*it, where.empty() ? std::string(key) : where + "." + key, out);
     }
 
     bool point(const json& v, const std::string& where, Vec2& out) {
@@ -96,9 +97,9 @@ public:
             out.placement_d = it->get<bool>();
         }
         double baulk_x = 0;
-        if (!optional_number(doc, "baulk_x", 0.0, baulk_x)) return false;
+        if (!optional_number(doc, "", "baulk_x", 0.0, baulk_x)) return false;
         out.d_center = Vec2{baulk_x, 0.0};
-        if (!optional_number(doc, "d_radius", 0.0, out.d_radius)) return false;
+        if (!optional_number(doc, "", "d_radius", 0.0, out.d_radius)) return false;
         if (!required_number(doc, "nose_x", out.nose_x) || !required_number(doc, "nose_y", out.nose_y) ||
             !required_number(doc, "contact_height", out.contact_height) ||
             !required_number(doc, "contact_sin_theta", out.contact_sin_theta))
@@ -190,7 +191,7 @@ private:
                 p.nx = -p.nx;
                 p.ny = -p.ny;
             }
-            if (!optional_number(pocket, "throat_width", p.length, p.throat_width)) return false;
+            if (!optional_number(pocket, where, "throat_width", p.length, p.throat_width)) return false;
             out.pockets.push_back(std::move(p));
         }
         return true;

@@ -267,7 +267,7 @@ TEST(TableLayoutReader, BrokenFilesLeaveTheLayoutUntouched) {
         {"short_point", [](json& d) { d["cushions"][0]["points"][1] = json::array({1.0}); },
          "cushions[0].points[1]"},
         {"bad_hole", [](json& d) { d["hole_contours"][0]["points"] = json::array(); }, "hole"},
-        {"bad_throat", [](json& d) { d["pockets"][0]["throat_width"] = nullptr; }, "throat_width"},
+        {"bad_throat", [](json& d) { d["pockets"][0]["throat_width"] = nullptr; }, "pockets[0].throat_width"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
