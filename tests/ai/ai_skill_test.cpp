@@ -24,7 +24,8 @@ TEST(AiSkill, PotProbabilityStaysInItsBounds) {
         for (double cut : {0.0, 30.0, 74.0, 90.0}) {
             for (double d1 : {0.0, 0.3, 2.5}) {
                 for (double win : {0.0, 0.04, 1.0}) {
-                    for (CandidateKind kind : {CandidateKind::POT, CandidateKind::COMBO, CandidateKind::BANK}) {
+                    for (CandidateKind kind :
+                         {CandidateKind::POT, CandidateKind::COMBO, CandidateKind::BANK}) {
                         const double p = AiSkill::pot_probability(level, {cut, d1, 0.6, kind, win});
                         EXPECT_GE(p, 0.01);
                         EXPECT_LE(p, 0.88 + 1e-12);

@@ -8,7 +8,8 @@
 #include "physics/physics_constants.h"
 
 using velk::ChalkState;
-using velk::Vec2d;
+namespace C = velk::C;
+using velk::Vec2;
 
 namespace {
 constexpr double DEG = std::numbers::pi / 180.0;
@@ -27,7 +28,7 @@ TEST(ChalkState, LimitTable) {
         int difficulty;
         double expected;
     } cases[] = {
-        {1.0, 0.0, MEDIUM, 0.5},  {1.0, 0.0, EASY, 0.58}, {1.0, 0.0, HARD, 0.45},
+        {1.0, 0.0, MEDIUM, 0.5},  {1.0, 0.0, EASY, 0.58},     {1.0, 0.0, HARD, 0.45},
         {0.0, 30.0, HARD, 0.20},  {0.5, 25.0, MEDIUM, 0.375}, {2.0, 0.0, MEDIUM, 0.5},
         {-1.0, 40.0, HARD, 0.20},
     };
@@ -66,7 +67,7 @@ TEST(ChalkState, LargestOffsetMiscueHasTheSeverityOfItsOvershoot) {
     s.new_match(12345);
     for (int shot = 0; shot < 40; ++shot) {
         s.shot_counter = shot;
-        const Vec2d offset{0.6 * C::R, 0.0};
+        const Vec2 offset{0.6 * C::R, 0.0};
         const auto a = s.evaluate(1, {1, 0}, 4.0, offset, 0.0, MEDIUM);
         ASSERT_TRUE(a.miscue);
         EXPECT_NEAR(a.overshoot, 0.1, 1e-12);

@@ -11,14 +11,22 @@ namespace velk {
 
 std::string_view kind_name(CandidateKind kind) {
     switch (kind) {
-        case CandidateKind::POT: return "pot";
-        case CandidateKind::SAFE: return "safe";
-        case CandidateKind::BANK: return "bank";
-        case CandidateKind::SAFE_CUSHION: return "safe_cushion";
-        case CandidateKind::COMBO: return "combo";
-        case CandidateKind::CAROM: return "carom";
-        case CandidateKind::BREAK: return "break";
-        case CandidateKind::FALLBACK: return "fallback";
+        case CandidateKind::POT:
+            return "pot";
+        case CandidateKind::SAFE:
+            return "safe";
+        case CandidateKind::BANK:
+            return "bank";
+        case CandidateKind::SAFE_CUSHION:
+            return "safe_cushion";
+        case CandidateKind::COMBO:
+            return "combo";
+        case CandidateKind::CAROM:
+            return "carom";
+        case CandidateKind::BREAK:
+            return "break";
+        case CandidateKind::FALLBACK:
+            return "fallback";
     }
     return "pot";
 }
@@ -49,12 +57,16 @@ ShotFeatures features(const ShotCandidate& c) {
 double kind_mult(int level, CandidateKind kind) {
     const SkillParams& p = params(level);
     switch (kind) {
-        case CandidateKind::COMBO: return p.combo_mult;
+        case CandidateKind::COMBO:
+            return p.combo_mult;
         case CandidateKind::BANK:
-        case CandidateKind::SAFE_CUSHION: return p.bank_mult;
+        case CandidateKind::SAFE_CUSHION:
+            return p.bank_mult;
         case CandidateKind::SAFE:
-        case CandidateKind::FALLBACK: return p.safe_mult;
-        default: return 1.0;
+        case CandidateKind::FALLBACK:
+            return p.safe_mult;
+        default:
+            return 1.0;
     }
 }
 
@@ -72,7 +84,8 @@ double speed_sigma_rel(int level, double v0, double v_max) {
 
 double erf(double x) {
     // Abramowitz and Stegun 7.1.26, |error| < 1.5e-7.
-    constexpr double a1 = 0.254829592, a2 = -0.284496736, a3 = 1.421413741, a4 = -1.453152027, a5 = 1.061405429;
+    constexpr double a1 = 0.254829592, a2 = -0.284496736, a3 = 1.421413741, a4 = -1.453152027,
+                     a5 = 1.061405429;
     const double ax = std::abs(x);
     const double t = 1.0 / (1.0 + 0.3275911 * ax);
     const double y = 1.0 - ((((a5 * t + a4) * t + a3) * t + a2) * t + a1) * t * std::exp(-ax * ax);
@@ -120,10 +133,13 @@ ExecutionSample execute(int level, const ShotFeatures& f, double v0, double v_ma
 double hardness(int level, const ShotFeatures& f) {
     switch (f.kind) {
         case CandidateKind::SAFE:
-        case CandidateKind::SAFE_CUSHION: return 0.45;
+        case CandidateKind::SAFE_CUSHION:
+            return 0.45;
         case CandidateKind::FALLBACK:
-        case CandidateKind::BREAK: return 0.55;
-        default: return std::clamp(1.0 - pot_probability(level, f), 0.0, 1.0);
+        case CandidateKind::BREAK:
+            return 0.55;
+        default:
+            return std::clamp(1.0 - pot_probability(level, f), 0.0, 1.0);
     }
 }
 

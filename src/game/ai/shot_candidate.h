@@ -24,10 +24,10 @@ struct ShotCandidate {
     std::string pocket;  // pocket name of a pot, bank or combination; "" otherwise
     double q = 0.0;      // geometric quality for ranking
     // Absent for breaks and the fallback.
-    std::optional<double> cut;  // degrees
-    std::optional<double> d1;   // m, cue ball to contact
-    std::optional<double> d2;   // m, object ball to pocket
-    std::optional<double> win;  // radians, pocket window half-angle
+    std::optional<double> cut;    // degrees
+    std::optional<double> d1;     // m, cue ball to contact
+    std::optional<double> d2;     // m, object ball to pocket
+    std::optional<double> win;    // radians, pocket window half-angle
     std::optional<Vec2> end_cue;  // where the cue ball stopped in the trial
 };
 

@@ -38,11 +38,13 @@ double ChalkState::level(int player) const { return levels[slot(player)]; }
 void ChalkState::chalk(int player) { levels[slot(player)] = 1.0f; }
 
 double ChalkState::limit(double level, double elevation, int difficulty) {
-    double lim = GC::CHALK_LIMIT_BARE + (GC::CHALK_LIMIT_FRESH - GC::CHALK_LIMIT_BARE) * std::clamp(level, 0.0, 1.0);
+    double lim =
+        GC::CHALK_LIMIT_BARE + (GC::CHALK_LIMIT_FRESH - GC::CHALK_LIMIT_BARE) * std::clamp(level, 0.0, 1.0);
     const double e = elevation * 180.0 / std::numbers::pi;
     if (e > GC::CHALK_ELEV_START_DEG) {
         lim -= GC::CHALK_ELEV_PENALTY *
-               std::clamp((e - GC::CHALK_ELEV_START_DEG) / (GC::ELEVATION_MAX_DEG - GC::CHALK_ELEV_START_DEG), 0.0, 1.0);
+               std::clamp((e - GC::CHALK_ELEV_START_DEG) / (GC::ELEVATION_MAX_DEG - GC::CHALK_ELEV_START_DEG),
+                          0.0, 1.0);
     }
     if (difficulty == GC::DIFFICULTY_EASY) lim += GC::CHALK_EASY_LIMIT_BONUS;
     if (difficulty == GC::DIFFICULTY_HARD) lim -= GC::CHALK_HARD_LIMIT_PENALTY;
@@ -53,12 +55,13 @@ double ChalkState::safe_ratio(int player, double elevation, int difficulty) cons
     return limit(level(player), elevation, difficulty);
 }
 
-double ChalkState::wear_for(Vec2d offset, double power) {
+double ChalkState::wear_for(Vec2 offset, double power) {
     const double o = std::clamp(std::hypot(offset.x, offset.y) / (GC::SPIN_LIMIT * C::R), 0.0, 1.0);
-    return GC::CHALK_BASE_WEAR + GC::CHALK_WEAR_OFFSET * o + GC::CHALK_WEAR_POWER * std::clamp(power, 0.0, 1.0) * o;
+    return GC::CHALK_BASE_WEAR + GC::CHALK_WEAR_OFFSET * o +
+           GC::CHALK_WEAR_POWER * std::clamp(power, 0.0, 1.0) * o;
 }
 
-ShotAdjustment ChalkState::evaluate(int player, Vec2d direction, double speed, Vec2d offset, double elevation,
+ShotAdjustment ChalkState::evaluate(int player, Vec2 direction, double speed, Vec2 offset, double elevation,
                                     int difficulty) const {
     const double lim = safe_ratio(player, elevation, difficulty);
     const double length = std::hypot(offset.x, offset.y);
@@ -80,10 +83,12 @@ ShotAdjustment ChalkState::evaluate(int player, Vec2d direction, double speed, V
     const double speed_factor = rng.range(SPEED_FACTOR_MIN, SPEED_FACTOR_MAX);
 
     const double err_deg =
-        sign * (GC::MISCUE_DIR_ERR_MIN_DEG + (GC::MISCUE_DIR_ERR_MAX_DEG - GC::MISCUE_DIR_ERR_MIN_DEG) * severity) *
+        sign *
+        (GC::MISCUE_DIR_ERR_MIN_DEG + (GC::MISCUE_DIR_ERR_MAX_DEG - GC::MISCUE_DIR_ERR_MIN_DEG) * severity) *
         magnitude;
     const double loss =
-        (GC::MISCUE_SPEED_LOSS_MIN + (GC::MISCUE_SPEED_LOSS_MAX - GC::MISCUE_SPEED_LOSS_MIN) * severity) * speed_factor;
+        (GC::MISCUE_SPEED_LOSS_MIN + (GC::MISCUE_SPEED_LOSS_MAX - GC::MISCUE_SPEED_LOSS_MIN) * severity) *
+        speed_factor;
 
     const double a = err_deg * std::numbers::pi / 180.0;
     const double ca = std::cos(a), sa = std::sin(a);
@@ -102,7 +107,7 @@ ShotAdjustment ChalkState::evaluate(int player, Vec2d direction, double speed, V
     return out;
 }
 
-void ChalkState::commit(int player, Vec2d offset, double power, int difficulty) {
+void ChalkState::commit(int player, Vec2 offset, double power, int difficulty) {
     double lv = level(player) - wear_for(offset, power);
     if (difficulty == GC::DIFFICULTY_EASY) lv = std::max(lv, GC::CHALK_EASY_FLOOR);
     levels[slot(player)] = static_cast<float>(std::clamp(lv, 0.0, 1.0));

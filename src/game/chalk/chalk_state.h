@@ -6,12 +6,9 @@
 #include <array>
 #include <cstdint>
 
-namespace velk {
+#include "physics/vec2.h"
 
-struct Vec2d {
-    double x = 0.0;
-    double y = 0.0;
-};
+namespace velk {
 
 // Handed on with the strike into the shot record.
 struct ChalkMeta {
@@ -19,7 +16,7 @@ struct ChalkMeta {
     double chalk_limit = 0.0;  // ball radii
     bool miscue = false;
     // Set only on a miscue.
-    Vec2d requested_offset;
+    Vec2 requested_offset;
     double dir_error_deg = 0.0;
     double speed_loss = 0.0;
     double overshoot = 0.0;
@@ -30,9 +27,9 @@ struct ChalkMeta {
 // The verdict on one released stroke.
 struct ShotAdjustment {
     bool miscue = false;
-    Vec2d dir;        // unit, table axes
-    double v0 = 0.0;  // cue speed, m/s
-    Vec2d offset;     // tip offset, m
+    Vec2 dir;                // unit, table axes
+    double v0 = 0.0;         // cue speed, m/s
+    Vec2 offset;             // tip offset, m
     double limit = 0.0;      // ball radii
     double overshoot = 0.0;  // ball radii
     ChalkMeta meta;
@@ -57,13 +54,13 @@ public:
     static double limit(double level, double elevation, int difficulty);
     double safe_ratio(int player, double elevation, int difficulty) const;
     // Chalk used by one shot with this tip offset (m) and power (0..1).
-    static double wear_for(Vec2d offset, double power);
+    static double wear_for(Vec2 offset, double power);
 
     // The miscue test; changes nothing.
-    ShotAdjustment evaluate(int player, Vec2d direction, double speed, Vec2d offset, double elevation,
+    ShotAdjustment evaluate(int player, Vec2 direction, double speed, Vec2 offset, double elevation,
                             int difficulty) const;
     // Applies the wear of a fired shot and counts it.
-    void commit(int player, Vec2d offset, double power, int difficulty);
+    void commit(int player, Vec2 offset, double power, int difficulty);
 
     // Seed mixer on wrapping signed 64-bit arithmetic with arithmetic shifts.
     static int64_t _mix(int64_t a, int64_t b);

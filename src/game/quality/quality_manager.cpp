@@ -12,7 +12,8 @@ namespace velk::QualityManager {
 namespace {
 
 const std::array<QualityProfile, 3> PROFILES{{
-    {false, 1024, 3.0, 1, false, 0, false, 0.75, false, GC::AI_MOBILE_BUDGET_USEC, GC::AI_MOBILE_CANDIDATE_SCALE},
+    {false, 1024, 3.0, 1, false, 0, false, 0.75, false, GC::AI_MOBILE_BUDGET_USEC,
+     GC::AI_MOBILE_CANDIDATE_SCALE},
     {true, 1024, 3.0, 1, false, 0, true, 1.0, true, GC::AI_MOBILE_BUDGET_USEC, GC::AI_MOBILE_CANDIDATE_SCALE},
     {true, 4096, 5.0, 4, true, 2, false, 1.0, true, GC::AI_BUDGET_USEC, 1.0},
 }};
@@ -21,7 +22,9 @@ std::function<DeviceInfo()> g_device_source;
 std::function<int()> g_setting_source;
 int g_resolved = -1;
 
-bool contains(const std::string& haystack, const char* needle) { return haystack.find(needle) != std::string::npos; }
+bool contains(const std::string& haystack, const char* needle) {
+    return haystack.find(needle) != std::string::npos;
+}
 
 }  // namespace
 
