@@ -163,22 +163,55 @@ void TableSim::advance(double dt) {
           cj = j;
         }
       }
-      (void)cidx;
+      if (table != nullptr && ti) {
+        const double t = _cached_table_time(i);
+        if (t <= horizon && t < best) {
+          best = t;
+          kind = _tab_kind[i];
+          ci = i;
+          cj = -1;
+          cidx = _tab_idx[i];
+        }
+      }
     }
 
     const double step = kind == NONE ? horizon : best;
-    for (SimBall& b : balls) b.advance(step);
+    for (SimBall* b : _bp) b->advance(step);
     time += step;
     remaining -= step;
     _sync_clocks();
 
+    if (table != nullptr && hole_rule) _pocket_rested_balls(true);
+
+    // A ball that dropped into a hole at this instant stays dropped: the
+    // event that would have set it moving again is not resolved.
+    const bool dropped = kind != NONE && (_bp[ci]->state == SimBall::POCKETED ||
+                                          (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
     if (kind == PAIR) {
-      if (!_resolve(ci, cj)) {
+      if (dropped || !_resolve(ci, cj)) {
         const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
         _pair_t[k] = INF;
         _pair_pa[k] = _bp[ci]->piece;
         _pair_pb[k] = _bp[cj]->piece;
       }
+    } else if (kind != NONE && !dropped) {
+      _resolve_table_event(ci, kind, cidx);
+    }
+
+    if (table != nullptr && validate_state && kind != NONE) {
+      const std::int64_t t0 = profile ? now_us() : 0;
+      _validate_ball(ci);
+      if (kind == PAIR) _validate_ball(cj);
+      if (profile) prof_validate_us += now_us() - t0;
+    }
+  }
+
+  if (table != nullptr) {
+    if (hole_rule) _pocket_rested_balls(false);
+    if (validate_state) {
+      const std::int64_t t0 = profile ? now_us() : 0;
+      _validate_positions();
+      if (profile) prof_validate_us += now_us() - t0;
     }
   }
 }
@@ -332,6 +365,14 @@ bool TableSim::_resolve(int i, int j) {
 
 void TableSim::_report_error(const std::string& text) {
   if (static_cast<int>(errors.size()) >= MAX_ERRORS) return;
+  errors.push_back(text);
+  log_error(text);
+}
+
+void TableSim::_report_left_table(int i, const std::string& text) {
+  char& reported = _left_reported[static_cast<std::size_t>(_slot[i])];
+  if (static_cast<int>(errors.size()) >= MAX_ERRORS && reported) return;
+  reported = 1;
   errors.push_back(text);
   log_error(text);
 }

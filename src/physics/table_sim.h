@@ -82,8 +82,11 @@ class TableSim {
   void _resolve_cushion(int i, Ev kind, int index);
   void _pocket_rested_balls(bool only_now);
   void _drop_ball(SimBall& ball, int hole);
-  void _validate_ball(const SimBall& ball);
+  void _validate_ball(int i);
   void _validate_positions();
+  // Left-the-table texts are how the rules learn of a ball off the table, so
+  // past the cap of `errors` each ball's first one after a strike is kept.
+  void _report_left_table(int i, const std::string& text);
 
  private:
   // Index-ordered views and caches, flat arrays sized n or n*n. _slot maps
