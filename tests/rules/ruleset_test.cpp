@@ -19,8 +19,8 @@ struct State {
 };
 
 State state_of(const Ruleset& r) {
-    return {r.phase, r.current_player, r.ball_in_hand, r.ball_in_hand_behind_head_string, r.winner,
-            r.game_over_reason};
+    return {r.phase,  r.current_player,  r.ball_in_hand, r.ball_in_hand_behind_head_string,
+            r.winner, r.game_over_reason};
 }
 
 std::ostream& operator<<(std::ostream& os, const State& s) {
@@ -56,46 +56,97 @@ TEST(Ruleset, TimeoutsAndForfeits) {
     auto on_break = [](EightBallRules& r) { r.new_game(0); };
     const std::string over = std::string(EightBallRules::REASON_EIGHT_POCKETED);
     const Case cases[] = {
-        {"pass during the break", on_break, [](EightBallRules& r) { return r.apply_timeout(false); },
-         {.shooter = 0, .next_player = 1, .ball_in_hand = true, .ball_in_hand_behind_head_string = true,
+        {"pass during the break",
+         on_break,
+         [](EightBallRules& r) { return r.apply_timeout(false); },
+         {.shooter = 0,
+          .next_player = 1,
+          .ball_in_hand = true,
+          .ball_in_hand_behind_head_string = true,
           .message_id = "MSG_TIMEOUT_PASS"},
          {Phase::BREAK, 1, true, true, -1, ""}},
-        {"foul during the break", on_break, [](EightBallRules& r) { return r.apply_timeout(true); },
-         {.legal = false, .fouls = {"FOUL_TIMEOUT"}, .shooter = 0, .next_player = 1, .ball_in_hand = true,
-          .ball_in_hand_behind_head_string = true, .message_id = "MSG_TIMEOUT_FOUL"},
+        {"foul during the break",
+         on_break,
+         [](EightBallRules& r) { return r.apply_timeout(true); },
+         {.legal = false,
+          .fouls = {"FOUL_TIMEOUT"},
+          .shooter = 0,
+          .next_player = 1,
+          .ball_in_hand = true,
+          .ball_in_hand_behind_head_string = true,
+          .message_id = "MSG_TIMEOUT_FOUL"},
          {Phase::BREAK, 1, true, true, -1, ""}},
-        {"foul while playing", playing, [](EightBallRules& r) { return r.apply_timeout(true); },
-         {.legal = false, .fouls = {"FOUL_TIMEOUT"}, .shooter = 0, .next_player = 1, .ball_in_hand = true,
-          .shooter_group = 2, .message_id = "MSG_TIMEOUT_FOUL"},
+        {"foul while playing",
+         playing,
+         [](EightBallRules& r) { return r.apply_timeout(true); },
+         {.legal = false,
+          .fouls = {"FOUL_TIMEOUT"},
+          .shooter = 0,
+          .next_player = 1,
+          .ball_in_hand = true,
+          .shooter_group = 2,
+          .message_id = "MSG_TIMEOUT_FOUL"},
          {Phase::PLAYING, 1, true, false, -1, ""}},
-        {"pass while playing", playing, [](EightBallRules& r) { return r.apply_timeout(false); },
+        {"pass while playing",
+         playing,
+         [](EightBallRules& r) { return r.apply_timeout(false); },
          {.shooter = 0, .next_player = 1, .shooter_group = 2, .message_id = "MSG_TIMEOUT_PASS"},
          {Phase::PLAYING, 1, false, false, -1, ""}},
-        {"timeout after the end", finished_game, [](EightBallRules& r) { return r.apply_timeout(true); },
-         {.shooter = 0, .next_player = 0, .game_over = true, .winner = 1, .reason = over,
+        {"timeout after the end",
+         finished_game,
+         [](EightBallRules& r) { return r.apply_timeout(true); },
+         {.shooter = 0,
+          .next_player = 0,
+          .game_over = true,
+          .winner = 1,
+          .reason = over,
           .message_id = "MSG_GAME_ALREADY_OVER"},
          {Phase::GAME_OVER, 0, false, false, 1, over}},
-        {"shot after the end", finished_game,
+        {"shot after the end",
+         finished_game,
          [](EightBallRules& r) {
              ShotReport rep;
              rep.first_contact = 3;
              rep.pocketed = {3};
              return r.apply_shot(rep);
          },
-         {.shooter = 0, .next_player = 0, .game_over = true, .winner = 1, .reason = over,
+         {.shooter = 0,
+          .next_player = 0,
+          .game_over = true,
+          .winner = 1,
+          .reason = over,
           .message_id = "MSG_GAME_ALREADY_OVER"},
          {Phase::GAME_OVER, 0, false, false, 1, over}},
-        {"forfeit", playing, [](EightBallRules& r) { return r.forfeit(1); },
-         {.shooter = 1, .next_player = 1, .shooter_group = 1, .game_over = true, .winner = 0,
-          .reason = "REASON_TIMEOUT_FORFEIT", .message_id = "MSG_TIMEOUT_FORFEIT"},
+        {"forfeit",
+         playing,
+         [](EightBallRules& r) { return r.forfeit(1); },
+         {.shooter = 1,
+          .next_player = 1,
+          .shooter_group = 1,
+          .game_over = true,
+          .winner = 0,
+          .reason = "REASON_TIMEOUT_FORFEIT",
+          .message_id = "MSG_TIMEOUT_FORFEIT"},
          {Phase::GAME_OVER, 0, false, false, 0, "REASON_TIMEOUT_FORFEIT"}},
-        {"forfeit during the break clears ball in hand", on_break, [](EightBallRules& r) { return r.forfeit(0); },
-         {.shooter = 0, .next_player = 0, .game_over = true, .winner = 1, .reason = "REASON_TIMEOUT_FORFEIT",
+        {"forfeit during the break clears ball in hand",
+         on_break,
+         [](EightBallRules& r) { return r.forfeit(0); },
+         {.shooter = 0,
+          .next_player = 0,
+          .game_over = true,
+          .winner = 1,
+          .reason = "REASON_TIMEOUT_FORFEIT",
           .message_id = "MSG_TIMEOUT_FORFEIT"},
          {Phase::GAME_OVER, 0, false, false, 1, "REASON_TIMEOUT_FORFEIT"}},
         // A forfeit arriving after the end must not turn the winner round.
-        {"forfeit after the end", finished_game, [](EightBallRules& r) { return r.forfeit(1); },
-         {.shooter = 1, .next_player = 1, .game_over = true, .winner = 1, .reason = over,
+        {"forfeit after the end",
+         finished_game,
+         [](EightBallRules& r) { return r.forfeit(1); },
+         {.shooter = 1,
+          .next_player = 1,
+          .game_over = true,
+          .winner = 1,
+          .reason = over,
           .message_id = "MSG_GAME_ALREADY_OVER"},
          {Phase::GAME_OVER, 0, false, false, 1, over}},
     };
@@ -271,12 +322,26 @@ TEST(Ruleset, BadRecordRefusedWhole) {
 }
 
 TEST(ShotResultFields, RoundTripAndRefusal) {
-    ShotResult full{.penalty_points = 5, .points = 3, .legal = false, .fouls = {"FOUL_SCRATCH", "FOUL_NO_CUSHION"},
-                    .shooter = 1, .next_player = 0, .continues = false, .ball_in_hand = true,
-                    .ball_in_hand_behind_head_string = true, .respot = {8}, .groups_assigned = true,
-                    .shooter_group = 2, .scored = {8, 11}, .game_over = true, .winner = 0,
-                    .reason = "REASON_EIGHT_FOUL", .message_id = "MSG_LOSS", .call_required = true,
-                    .called_ball = 8, .call_status = "wrong_pocket"};
+    ShotResult full{.penalty_points = 5,
+                    .points = 3,
+                    .legal = false,
+                    .fouls = {"FOUL_SCRATCH", "FOUL_NO_CUSHION"},
+                    .shooter = 1,
+                    .next_player = 0,
+                    .continues = false,
+                    .ball_in_hand = true,
+                    .ball_in_hand_behind_head_string = true,
+                    .respot = {8},
+                    .groups_assigned = true,
+                    .shooter_group = 2,
+                    .scored = {8, 11},
+                    .game_over = true,
+                    .winner = 0,
+                    .reason = "REASON_EIGHT_FOUL",
+                    .message_id = "MSG_LOSS",
+                    .call_required = true,
+                    .called_ball = 8,
+                    .call_status = "wrong_pocket"};
     nlohmann::json rec = full.to_fields();
     EXPECT_EQ(rec.size(), 20u);
     ShotResult back;
@@ -285,9 +350,9 @@ TEST(ShotResultFields, RoundTripAndRefusal) {
     EXPECT_EQ(back, full);
 
     const std::pair<const char*, nlohmann::json> bad[] = {
-        {"shooter", 2},           {"next_player", -1}, {"winner", 3},        {"shooter_group", 3},
-        {"called_ball", 22},      {"respot", {-1}},    {"scored", {0}},      {"call_status", "maybe"},
-        {"fouls", {1}},           {"legal", "yes"},    {"points", -1},       {"penalty_points", 1.5},
+        {"shooter", 2},      {"next_player", -1}, {"winner", 3},   {"shooter_group", 3},
+        {"called_ball", 22}, {"respot", {-1}},    {"scored", {0}}, {"call_status", "maybe"},
+        {"fouls", {1}},      {"legal", "yes"},    {"points", -1},  {"penalty_points", 1.5},
     };
     for (const auto& [key, value] : bad) {
         SCOPED_TRACE(key);

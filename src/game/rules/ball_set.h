@@ -19,14 +19,20 @@ public:
     public:
         explicit iterator(uint64_t rest) : rest_(rest) {}
         int operator*() const { return std::countr_zero(rest_); }
-        iterator& operator++() { rest_ &= rest_ - 1; return *this; }
+        iterator& operator++() {
+            rest_ &= rest_ - 1;
+            return *this;
+        }
         bool operator==(const iterator& o) const { return rest_ == o.rest_; }
+
     private:
         uint64_t rest_;
     };
 
     BallSet() = default;
-    BallSet(std::initializer_list<int> ids) { for (int id : ids) insert(id); }
+    BallSet(std::initializer_list<int> ids) {
+        for (int id : ids) insert(id);
+    }
 
     static bool storable(int id) { return id >= 0 && id < CAPACITY; }
 
@@ -37,7 +43,9 @@ public:
         bits_ |= uint64_t{1} << id;
         return true;
     }
-    void erase(int id) { if (storable(id)) bits_ &= ~(uint64_t{1} << id); }
+    void erase(int id) {
+        if (storable(id)) bits_ &= ~(uint64_t{1} << id);
+    }
     void clear() { bits_ = 0; }
     bool empty() const { return bits_ == 0; }
     int size() const { return std::popcount(bits_); }

@@ -258,7 +258,10 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
 void EightBallRules::_describe_fields(FieldTable& t) {
     Ruleset::_describe_fields(t);
     t.add(
-        "groups", [this] { return nlohmann::json{int(groups[0]), int(groups[1])}; },
+        "groups",
+        [this] {
+            return nlohmann::json{int(groups[0]), int(groups[1])};
+        },
         [this](const nlohmann::json& v) -> std::string {
             std::vector<int> got;
             std::string err = FieldTable::read_int_list(v, 0, 2, got);
@@ -271,8 +274,7 @@ void EightBallRules::_describe_fields(FieldTable& t) {
 
 std::string EightBallRules::_check_fields() const {
     if (std::string err = Ruleset::_check_fields(); !err.empty()) return err;
-    if (groups[0] != other_group(groups[1]))
-        return "groups must be both open or one solids and one stripes";
+    if (groups[0] != other_group(groups[1])) return "groups must be both open or one solids and one stripes";
     return {};
 }
 

@@ -27,7 +27,8 @@ std::string FieldTable::read_int(const nlohmann::json& v, int lo, int hi, int& o
     auto w = json_whole(v);
     if (!w) return "expected a whole number";
     if (*w < lo || *w > hi)
-        return "value " + std::to_string(*w) + " outside " + std::to_string(lo) + " ... " + std::to_string(hi);
+        return "value " + std::to_string(*w) + " outside " + std::to_string(lo) + " ... " +
+               std::to_string(hi);
     out = int(*w);
     return {};
 }
@@ -134,7 +135,8 @@ FieldTable& FieldTable::ball_set(std::string name, BallSet& field, BallSet allow
             if (!err.empty()) return err;
             BallSet s;
             for (int id : got) {
-                if (!allowed.contains(id)) return "ball " + std::to_string(id) + " is not a ball of this game";
+                if (!allowed.contains(id))
+                    return "ball " + std::to_string(id) + " is not a ball of this game";
                 if (s.contains(id)) return "ball " + std::to_string(id) + " listed twice";
                 s.insert(id);
             }

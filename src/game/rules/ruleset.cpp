@@ -128,7 +128,8 @@ void Ruleset::_describe_fields(FieldTable& t) {
         .integer("winner", winner, -1, 1)
         .text("game_over_reason", game_over_reason)
         .integer("call_level", call_level, 0, 2)
-        .add("is_break_shot", [this] { return nlohmann::json(is_break_shot()); }, nullptr)
+        .add(
+            "is_break_shot", [this] { return nlohmann::json(is_break_shot()); }, nullptr)
         .ball_set("down", down, allowed);
 }
 

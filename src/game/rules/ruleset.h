@@ -11,11 +11,10 @@
 // the base's first).
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/rules/ball_set.h"
 #include "game/rules/field_table.h"

@@ -22,9 +22,9 @@ struct CueEvent {
 struct ShotReport {
     std::vector<CueEvent> cue_events;  // time order, a ball before a cushion at equal times
     bool is_break = false;
-    int first_contact = -1;                // -1: the cue ball touched no ball
-    std::vector<int> pocketed;             // pocketing order, the cue ball included
-    std::map<int, std::string> pocket_names;  // empty text: a hole tied to no pocket
+    int first_contact = -1;                      // -1: the cue ball touched no ball
+    std::vector<int> pocketed;                   // pocketing order, the cue ball included
+    std::map<int, std::string> pocket_names;     // empty text: a hole tied to no pocket
     std::vector<int> cushion_ids_after_contact;  // distinct, in order of first touch
     std::vector<int> balls_off_table;            // distinct
     std::string called_pocket;

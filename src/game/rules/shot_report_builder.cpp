@@ -57,7 +57,8 @@ ShotReport build(const TableSim& sim, const LogSnapshot& snap, bool is_break) {
 
     if (rep.first_contact >= 0) {
         for (size_t i = from(snap.cush, cush.size()); i < cush.size(); ++i)
-            if (cush[i].t >= best_t - CUSHION_TIME_TOLERANCE) add_once(rep.cushion_ids_after_contact, cush[i].id);
+            if (cush[i].t >= best_t - CUSHION_TIME_TOLERANCE)
+                add_once(rep.cushion_ids_after_contact, cush[i].id);
     }
 
     for (size_t i = from(snap.pock, sim.pocketed.size()); i < sim.pocketed.size(); ++i) {

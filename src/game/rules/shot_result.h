@@ -1,10 +1,9 @@
 #pragma once
 // The rules' verdict on one shot, timeout or forfeit. A fresh record is made
 // for every judging call; the owner applies it to the table.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/rules/field_table.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 // What a player must hit next, as the display and the computer read it.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace velk {
 
