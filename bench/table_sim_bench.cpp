@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "physics/physics_constants.h"
@@ -46,28 +47,31 @@ std::int64_t piece_sum(const TableSim& sim) {
   return s;
 }
 
+// Arg 0: logs off/on; arg 1: 0 runs to rest in one call, else the frame
+// rate at which the table view would step it (dt = 1 / rate). Each shot gets
+// a fresh simulation, built and warmed (caches, log capacity) untimed.
 void BM_BreakToRest(benchmark::State& state) {
   const bool logging = state.range(0) != 0;
-  TableSim sim;
-  sim.log_collisions = logging;
-  place_rack(sim);
+  const double dt = state.range(1) > 0 ? 1.0 / static_cast<double>(state.range(1)) : 100.0;
   double events = 0;
   long allocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    place_rack(sim);  // replaces the balls in place
-    sim.collision_log.clear();
-    const std::int64_t p0 = piece_sum(sim);
-    const std::int64_t c0 = sim.collision_count;
-    sim.strike(0, {1, 0}, 6.0, {0, 0});
+    auto sim = std::make_unique<TableSim>();
+    sim->log_collisions = logging;
+    sim->collision_log.reserve(256);
+    place_rack(*sim);
+    sim->advance(0.0);
+    const std::int64_t p0 = piece_sum(*sim);
+    sim->strike(0, {1, 0}, 6.0, {0, 0});
     const long a0 = g_allocations.load();
     state.ResumeTiming();
-    while (sim.balls_moving()) sim.advance(100.0);
+    while (sim->balls_moving()) sim->advance(dt);
     state.PauseTiming();
     allocs += g_allocations.load() - a0;
     // Every event changes some ball's motion piece: a collision changes two.
-    const std::int64_t collisions = sim.collision_count - c0;
-    events += static_cast<double>(piece_sum(sim) - p0 - 1 - collisions);
+    events += static_cast<double>(piece_sum(*sim) - p0 - 1 - sim->collision_count);
+    sim.reset();
     state.ResumeTiming();
   }
   state.counters["events_per_shot"] = benchmark::Counter(events, benchmark::Counter::kAvgIterations);
@@ -78,4 +82,9 @@ void BM_BreakToRest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BreakToRest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BreakToRest)
+    ->ArgNames({"log", "fps"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 60})
+    ->Unit(benchmark::kMicrosecond);
