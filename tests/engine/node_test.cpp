@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/error_log.h"
+#include "engine/core/node.h"
+#include "engine/core/scene_tree.h"
+
+namespace velk {
+namespace {
+
+// Records its callbacks into a shared log as "<event>:<name>".
+struct Probe : Node {
+    explicit Probe(std::vector<std::string>* log, std::string name = {}) : Node(std::move(name)), log(log) {}
+    std::vector<std::string>* log;
+    std::function<void(Probe*)> on_ready;
+    void _enter_tree() override { log->push_back("enter:" + name()); }
+    void _ready() override {
+        log->push_back("ready:" + name());
+        if (on_ready) on_ready(this);
+    }
+    void _exit_tree() override { log->push_back("exit:" + name()); }
+};
+
+std::unique_ptr<Probe> probe(std::vector<std::string>* log, const std::string& name) {
+    return std::make_unique<Probe>(log, name);
+}
+
+TEST(Node, SubtreeEntersParentFirstAndIsReadyChildrenFirst) {
+    std::vector<std::string> log;  // outlives the tree, which logs exits as it goes
+    SceneTree tree;
+    auto game = probe(&log, "Game");
+    auto hud = game->add_child(probe(&log, "HUD"));
+    hud->add_child(probe(&log, "SpinSelector"));
+    game->add_child(probe(&log, "TableView"));
+    EXPECT_TRUE(log.empty());  // nothing happens outside a tree
+    tree.root()->add_child(std::move(game));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:Game", "enter:HUD", "enter:SpinSelector", "enter:TableView",
+                                             "ready:SpinSelector", "ready:HUD", "ready:TableView", "ready:Game"}));
+}
+
+TEST(Node, ChildAddedDuringReadyIsReadyBeforeItsSetUp) {
+    // The start-up pattern: the parent, in its own ready, adds a part and then sets it up.
+    std::vector<std::string> log;  // outlives the tree, which logs exits as it goes
+    SceneTree tree;
+    auto root = probe(&log, "Root");
+    root->on_ready = [&](Probe* self) {
+        Probe* part = self->add_child(probe(&log, "Part"));
+        EXPECT_TRUE(part->is_ready());
+        EXPECT_TRUE(part->is_inside_tree());
+        log.push_back("setup:Part");
+    };
+    tree.root()->add_child(std::move(root));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:Root", "ready:Root", "enter:Part", "ready:Part", "setup:Part"}));
+}
+
+TEST(Node, ExitRunsChildrenFirstLastChildFirstAndReadyRunsOnce) {
+    std::vector<std::string> log;  // outlives the tree, which logs exits as it goes
+    SceneTree tree;
+    Probe* a = tree.root()->add_child(probe(&log, "A"));
+    a->add_child(probe(&log, "B"));
+    a->add_child(probe(&log, "C"));
+    int exiting = 0, entered = 0;
+    a->tree_exiting.connect([&] { ++exiting; });
+    a->tree_entered.connect([&] { ++entered; });
+    log.clear();
+    std::unique_ptr<Node> taken = tree.root()->remove_child(a);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit:C", "exit:B", "exit:A"}));
+    EXPECT_FALSE(a->is_inside_tree());
+    EXPECT_EQ(exiting, 1);
+    log.clear();
+    tree.root()->add_child(std::move(taken));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:A", "enter:B", "enter:C"}));  // no second ready
+    EXPECT_EQ(entered, 1);
+}
+
+TEST(Node, PathsAndLookups) {
+    SceneTree tree;
+    Node* game = tree.root()->make_child<Node>("Game");
+    Node* hud = game->make_child<Node>("HUD");
+    Node* spin = hud->make_child<Node>("SpinSelector");
+    Node* view = game->make_child<Node>("TableView");
+    ErrorLog::clear();
+    struct Case {
+        const Node* from;
+        const char* path;
+        const Node* want;
+    };
+    const Case cases[] = {
+        {game, "HUD/SpinSelector", spin},
+        {game, "HUD", hud},
+        {view, "../HUD/SpinSelector", spin},
+        {spin, "../..", game},
+        {spin, ".", spin},
+        {hud, "/root/Game/TableView", view},
+        {hud, "/root", tree.root()},
+        {game, "HUD/Missing", nullptr},
+        {game, "/other/Game", nullptr},
+        {tree.root(), "..", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.from->get_node_or_null(c.path), c.want) << c.path;
+    EXPECT_EQ(ErrorLog::count(LogLevel::ERROR), 0u);  // the _or_null form is silent
+    EXPECT_EQ(game->get_node("HUD/Missing"), nullptr);
+    EXPECT_TRUE(ErrorLog::contains(LogLevel::ERROR, "HUD/Missing"));
+    EXPECT_EQ(spin->path(), "/root/Game/HUD/SpinSelector");
+    EXPECT_EQ(game->get_node<Node>("TableView"), view);
+}
+
+TEST(Node, SiblingNamesStayUnique) {
+    SceneTree tree;
+    Node* a = tree.root()->make_child<Node>("Ball");
+    Node* b = tree.root()->make_child<Node>("Ball");
+    Node* c = tree.root()->make_child<Node>("Ball");
+    EXPECT_EQ(a->name(), "Ball");
+    EXPECT_EQ(b->name(), "Ball2");
+    EXPECT_EQ(c->name(), "Ball3");
+    c->set_name("Ball");
+    EXPECT_EQ(c->name(), "Ball3");
+    EXPECT_EQ(tree.root()->get_node_or_null("Ball2"), b);
+}
+
+TEST(Node, MoveChildReordersTreeOrder) {
+    SceneTree tree;
+    Node* a = tree.root()->make_child<Node>("A");
+    Node* b = tree.root()->make_child<Node>("B");
+    Node* bg = tree.root()->make_child<Node>("MenuBackground");
+    tree.root()->move_child(bg, 0);
+    EXPECT_EQ(tree.root()->children(), (std::vector<Node*>{bg, a, b}));
+    EXPECT_EQ(bg->index(), 0);
+    EXPECT_EQ(b->index(), 2);
+}
+
+TEST(Node, GroupsInTreeOrder) {
+    SceneTree tree;
+    Node* a = tree.root()->make_child<Node>("A");
+    Node* a1 = a->make_child<Node>("A1");
+    Node* b = tree.root()->make_child<Node>("B");
+    b->add_to_group("ball_icon_users");
+    a1->add_to_group("ball_icon_users");
+    a1->add_to_group("ball_icon_users");
+    a->add_to_group("other");
+    EXPECT_EQ(tree.get_nodes_in_group("ball_icon_users"), (std::vector<Node*>{a1, b}));
+    EXPECT_EQ(tree.get_first_node_in_group("other"), a);
+    a1->remove_from_group("ball_icon_users");
+    EXPECT_FALSE(a1->is_in_group("ball_icon_users"));
+
+    // A member freed by an earlier member's call is skipped.
+    Node* c = tree.root()->make_child<Node>("C");
+    a->add_to_group("g");
+    b->add_to_group("g");
+    c->add_to_group("g");
+    std::vector<std::string> called;
+    tree.call_group("g", [&](Node* n) {
+        called.push_back(n->name());
+        if (n == a) b->free();
+    });
+    EXPECT_EQ(called, (std::vector<std::string>{"A", "C"}));
+}
+
+}  // namespace
+}  // namespace velk
