@@ -243,6 +243,35 @@ TEST(TableEvents, HoleRule) {
   }
 }
 
+TEST(TableEvents, BallStoppingOverHoleDropsAtOnce) {
+  // Stops short of the pocketing line but over the hole: it drops at the
+  // instant it stops, not at the end of the call; also a ball that was
+  // pocketed before and put back by its owner (its clock had stood still).
+  const TableLayout side = fixture("side_pocket.json");
+  for (const bool revived : {false, true}) {
+    TableSim sim;
+    sim.table = &side;
+    SimBall& b = sim.add_ball_xy(2, 0, 0.5);
+    if (revived) {
+      b.pocket(-1, 0.0);
+      sim.advance(1.0);
+      b.state = SimBall::STATIONARY;
+      b.pocket_index = -1;
+      b.set_motion(0, 0, 0, 0, 0);
+    }
+    const double t0 = sim.time;
+    const double v = std::sqrt(2 * C::ROLL_DECEL * 0.15);
+    roll(b, 0, v);
+    sim.advance(0.3);  // the stop falls inside a later call
+    sim.advance(10.0);
+    EXPECT_EQ(b.state, SimBall::POCKETED);
+    EXPECT_NEAR(b.pocket_time, t0 + v / C::ROLL_DECEL, 1e-12) << revived;
+    EXPECT_NEAR(b.py, 0.65, 1e-9);
+    ASSERT_EQ(sim.pocketed.size(), 1u);
+    EXPECT_EQ(sim.pocketed[0].t, b.pocket_time);
+  }
+}
+
 TEST(TableEvents, DropWinsOverSameInstantContact) {
   // Ball 1 rests over the hole; ball 0 touches it and moves into it at the
   // same instant. The dropped ball is not set moving again.
