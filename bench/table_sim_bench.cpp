@@ -32,13 +32,19 @@ namespace {
 
 using namespace velk;
 
-void place_rack(TableSim& sim) {
-  const double d = 2 * C::R;
+// Rows of the rack: the 15-ball triangle or the 9-ball diamond; gap is the
+// space between neighbours in micrometres (0: frozen).
+void place_rack(TableSim& sim, bool nine, int gap_um) {
+  const double d = 2 * C::R + gap_um * 1e-6;
   sim.add_ball_xy(0, -0.635, 0.0);
+  const int triangle[] = {1, 2, 3, 4, 5};
+  const int diamond[] = {1, 2, 3, 2, 1};
   int id = 1;
-  for (int row = 0; row < 5; ++row)
-    for (int k = 0; k <= row; ++k)
-      sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - row / 2.0) * d);
+  for (int row = 0; row < 5; ++row) {
+    const int count = nine ? diamond[row] : triangle[row];
+    for (int k = 0; k < count; ++k)
+      sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - (count - 1) / 2.0) * d);
+  }
 }
 
 std::int64_t piece_sum(const TableSim& sim) {
@@ -47,12 +53,15 @@ std::int64_t piece_sum(const TableSim& sim) {
   return s;
 }
 
-// Arg 0: logs off/on; arg 1: 0 runs to rest in one call, else the frame
-// rate at which the table view would step it (dt = 1 / rate). Each shot gets
+// Args: logs off/on; 0 runs to rest in one call, else the frame rate at
+// which the table view would step it (dt = 1 / rate); the 15-ball triangle or
+// the 9-ball diamond; the gap between rack balls in um. Each shot gets
 // a fresh simulation, built and warmed (caches, log capacity) untimed.
 void BM_BreakToRest(benchmark::State& state) {
   const bool logging = state.range(0) != 0;
   const double dt = state.range(1) > 0 ? 1.0 / static_cast<double>(state.range(1)) : 100.0;
+  const bool nine = state.range(2) != 0;
+  const int gap_um = static_cast<int>(state.range(3));
   double events = 0;
   long allocs = 0;
   for (auto _ : state) {
@@ -60,7 +69,7 @@ void BM_BreakToRest(benchmark::State& state) {
     auto sim = std::make_unique<TableSim>();
     sim->log_collisions = logging;
     sim->collision_log.reserve(256);
-    place_rack(*sim);
+    place_rack(*sim, nine, gap_um);
     sim->advance(0.0);
     const std::int64_t p0 = piece_sum(*sim);
     sim->strike(0, {1, 0}, 6.0, {0, 0});
@@ -83,8 +92,11 @@ void BM_BreakToRest(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BreakToRest)
-    ->ArgNames({"log", "fps"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 60})
+    ->ArgNames({"log", "fps", "nine", "gap_um"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 60, 0, 0})
+    ->Args({1, 0, 0, 20})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 1, 20})
     ->Unit(benchmark::kMicrosecond);
