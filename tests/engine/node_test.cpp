@@ -1,3 +1,5 @@
+#include "engine/core/node.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/error_log.h"
-#include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
 
 namespace velk {
@@ -37,8 +38,9 @@ TEST(Node, SubtreeEntersParentFirstAndIsReadyChildrenFirst) {
     game->add_child(probe(&log, "TableView"));
     EXPECT_TRUE(log.empty());  // nothing happens outside a tree
     tree.root()->add_child(std::move(game));
-    EXPECT_EQ(log, (std::vector<std::string>{"enter:Game", "enter:HUD", "enter:SpinSelector", "enter:TableView",
-                                             "ready:SpinSelector", "ready:HUD", "ready:TableView", "ready:Game"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Game", "enter:HUD", "enter:SpinSelector", "enter:TableView",
+                                        "ready:SpinSelector", "ready:HUD", "ready:TableView", "ready:Game"}));
 }
 
 TEST(Node, ChildAddedDuringReadyIsReadyBeforeItsSetUp) {
@@ -53,7 +55,8 @@ TEST(Node, ChildAddedDuringReadyIsReadyBeforeItsSetUp) {
         log.push_back("setup:Part");
     };
     tree.root()->add_child(std::move(root));
-    EXPECT_EQ(log, (std::vector<std::string>{"enter:Root", "ready:Root", "enter:Part", "ready:Part", "setup:Part"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:Root", "ready:Root", "enter:Part", "ready:Part",
+                                             "setup:Part"}));
 }
 
 TEST(Node, ExitRunsChildrenFirstLastChildFirstAndReadyRunsOnce) {

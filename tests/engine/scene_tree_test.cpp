@@ -1,3 +1,5 @@
+#include "engine/core/scene_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "engine/core/error_log.h"
 #include "engine/core/headless_loop.h"
-#include "engine/core/scene_tree.h"
 
 namespace velk {
 namespace {
@@ -222,7 +223,31 @@ TEST(SceneTree, InputGoesThroughAllInputCallbacksThenInterfaceThenUnhandled) {
     a1->handle_unhandled = false;
     b->set_process_unhandled_input(false);
     tree.push_input(key);
-    EXPECT_EQ(log, (std::vector<std::string>{"input:A", "input:A1", "interface", "unhandled:A", "unhandled:A1"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"input:A", "input:A1", "interface", "unhandled:A", "unhandled:A1"}));
+}
+
+TEST(SceneTree, InputPushedFromAHandlerIsDispatchedOnItsOwn) {
+    // A back-end that turns one event into another (mouse to touch) pushes it from its handler.
+    SceneTree tree;
+    std::vector<std::string> log;
+    struct Emulator : Node {
+        void _input(const InputEvent& e) override {
+            if (!std::holds_alternative<MouseButtonEvent>(e)) return;
+            tree()->set_input_as_handled();
+            TouchEvent t;
+            t.pressed = true;
+            tree()->push_input(t);
+            EXPECT_TRUE(tree()->is_input_handled());  // the outer event stays handled
+        }
+    };
+    tree.root()->make_child<Emulator>("Emulator");
+    tree.root()->make_child<Worker>("W", &log);
+    MouseButtonEvent m;
+    m.pressed = true;
+    tree.push_input(m);
+    EXPECT_EQ(log, (std::vector<std::string>{"input:W", "unhandled:W"}));  // only the touch reached W
+    EXPECT_FALSE(tree.is_input_handled());
 }
 
 TEST(SceneTree, WindowRequestsReachEveryNodeAndCloseQuitsUnlessTurnedOff) {

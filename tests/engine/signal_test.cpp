@@ -1,10 +1,10 @@
+#include "engine/core/signal.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/signal.h"
 
 namespace velk {
 namespace {
@@ -49,10 +49,12 @@ TEST(Signal, DisconnectAndOneShot) {
 TEST(Signal, OneShotFiredReentrantlyRunsOnce) {
     Signal<> s;
     int once = 0;
-    s.connect([&] {
-        ++once;
-        s.emit();  // re-emission from inside the one-shot handler
-    }, CONNECT_ONE_SHOT);
+    s.connect(
+        [&] {
+            ++once;
+            s.emit();  // re-emission from inside the one-shot handler
+        },
+        CONNECT_ONE_SHOT);
     s.emit();
     EXPECT_EQ(once, 1);
 }
@@ -100,8 +102,8 @@ TEST(Signal, ChangesDuringEmissionApplyAsDocumented) {
     Connection third;
     s.connect([&] {
         log.push_back(1);
-        third.disconnect();                         // later in this emission: not called
-        s.connect([&] { log.push_back(4); });       // first heard next time
+        third.disconnect();                    // later in this emission: not called
+        s.connect([&] { log.push_back(4); });  // first heard next time
     });
     s.connect([&] { log.push_back(2); });
     third = s.connect([&] { log.push_back(3); });
@@ -123,6 +125,23 @@ TEST(Signal, DestroyedByItsOwnListenerStopsSafely) {
     owner->changed.emit();
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(later, 0);
+}
+
+TEST(Signal, DisconnectReceiverDropsOnlyItsListeners) {
+    Signal<int> s;
+    std::vector<std::string> log;
+    Listener a, b;
+    a.log = b.log = &log;
+    a.tag = "a";
+    b.tag = "b";
+    s.connect(&a, &Listener::on_value);
+    s.connect(&b, &Listener::on_value);
+    s.connect(&a, [&](int) { log.push_back("a-lambda"); });
+    s.disconnect_receiver(&a);
+    EXPECT_FALSE(s.is_connected(&a));
+    EXPECT_TRUE(s.is_connected(&b));
+    s.emit(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b1"}));
 }
 
 TEST(Signal, ConnectionHandleOutlivesSignal) {

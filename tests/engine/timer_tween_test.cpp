@@ -77,7 +77,8 @@ TEST(Ease, NamedEasingsAtKnownPoints) {
     };
     for (const auto& c : cases) EXPECT_NEAR(ease_value(c.trans, c.ease, c.t), c.want, 1e-15) << c.t;
     // Sine in-out is symmetric about the middle.
-    EXPECT_NEAR(ease_value(Trans::SINE, Ease::IN_OUT, 0.2) + ease_value(Trans::SINE, Ease::IN_OUT, 0.8), 1.0, 1e-15);
+    EXPECT_NEAR(ease_value(Trans::SINE, Ease::IN_OUT, 0.2) + ease_value(Trans::SINE, Ease::IN_OUT, 0.8), 1.0,
+                1e-15);
 }
 
 // The logo card of the opening: opacity 0 -> 1 over 0.4 s while the scale goes
@@ -156,8 +157,11 @@ TEST(Tween, ParallelTracksWithDelaysAndMethodTracks) {
     double camera = -1.0;
     auto tw = tree.create_tween();
     tw->set_parallel(true);
-    tw->tween_method<double>(&card, [&](const double& t) { drop.push_back(t); }, 0.0, 1.0, 0.5).set_delay(0.25);
-    tw->tween_method<double>(&card, [&](const double& s) { camera = s; }, 0.0, 1.0, 2.0)
+    tw->tween_method<double>(
+          &card, [&](const double& t) { drop.push_back(t); }, 0.0, 1.0, 0.5)
+        .set_delay(0.25);
+    tw->tween_method<double>(
+          &card, [&](const double& s) { camera = s; }, 0.0, 1.0, 2.0)
         .set_trans(Trans::SINE)
         .set_ease(Ease::IN_OUT);
     tw->chain().tween_callback([&] { card.events.push_back("end"); }).set_delay(0.5);
@@ -234,6 +238,52 @@ TEST(Tween, KillStopsWithoutFinishedAndADeadTargetIsLeftAlone) {
     loop.step(1);
     EXPECT_FALSE(empty->is_valid());
     EXPECT_TRUE(ErrorLog::contains(LogLevel::ERROR, "tween"));
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(Tween, StartValueIsReadWhenTheTweenerBeginsUnlessGiven) {
+    Card card;
+    card.opacity = 0.5;
+    Tween tw;
+    tw.tween_property(&card, &card.opacity, 1.0, 0.5);
+    tw.tween_property(&card, &card.opacity, 0.0, 0.5);  // starts from wherever the first left it: 1.0
+    tw.tween_property(&card, &card.scale, 2.0, 0.5).from(1.0);
+    card.scale = 7.0;
+    tw.custom_step(0.25);
+    EXPECT_EQ(card.opacity, 0.75);
+    tw.custom_step(0.5);
+    EXPECT_EQ(card.opacity, 0.5);
+    EXPECT_EQ(card.scale, 7.0);  // its step has not begun
+    tw.custom_step(0.5);
+    EXPECT_EQ(card.scale, 1.5);
+}
+
+TEST(Tween, TimersAndTweensMadeDuringAFrameStartInTheNext) {
+    struct Maker : Node {
+        Card card;
+        std::shared_ptr<Tween> tween;
+        std::shared_ptr<SceneTimer> timer;
+        void _process(double) override {
+            if (tween) return;
+            tween = create_tween();
+            tween->tween_property(&card, &card.opacity, 1.0, 1.0);
+            timer = tree()->create_timer(0.25, false);
+        }
+    };
+    SceneTree tree;
+    HeadlessLoop loop(tree, 0.25);
+    Maker* m = tree.root()->make_child<Maker>("Maker");
+    loop.step(1);
+    EXPECT_EQ(m->card.opacity, 0.0);
+    EXPECT_FALSE(m->timer->has_fired());
+    loop.step(1);
+    EXPECT_EQ(m->card.opacity, 0.25);
+    EXPECT_TRUE(m->timer->has_fired());
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ void add(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex);
     if (echo) {
         std::FILE* out = level == LogLevel::INFO ? stdout : stderr;
-        const char* prefix = level == LogLevel::ERROR ? "ERROR: " : level == LogLevel::WARNING ? "WARNING: " : "";
+        const char* prefix = level == LogLevel::ERROR     ? "ERROR: "
+                             : level == LogLevel::WARNING ? "WARNING: "
+                                                          : "";
         std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         std::fflush(out);
     }

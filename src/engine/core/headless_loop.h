@@ -16,7 +16,8 @@ class HeadlessLoop {
 public:
     static constexpr double DEFAULT_DT = 1.0 / 60.0;
 
-    explicit HeadlessLoop(SceneTree& tree, double dt = DEFAULT_DT, int64_t start_unix_msec = 1'767'225'600'000);
+    explicit HeadlessLoop(SceneTree& tree, double dt = DEFAULT_DT,
+                          int64_t start_unix_msec = 1'767'225'600'000);
     ~HeadlessLoop();
     HeadlessLoop(const HeadlessLoop&) = delete;
     HeadlessLoop& operator=(const HeadlessLoop&) = delete;

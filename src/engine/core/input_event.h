@@ -26,22 +26,103 @@ enum class Key : uint32_t {
     MINUS = '-',
     PERIOD = '.',
     SLASH = '/',
-    KEY_0 = '0', KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9,
+    KEY_0 = '0',
+    KEY_1,
+    KEY_2,
+    KEY_3,
+    KEY_4,
+    KEY_5,
+    KEY_6,
+    KEY_7,
+    KEY_8,
+    KEY_9,
     SEMICOLON = ';',
     EQUAL = '=',
-    A = 'A', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    A = 'A',
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
     BRACKET_LEFT = '[',
     BACKSLASH = '\\',
     BRACKET_RIGHT = ']',
     GRAVE = '`',
     SPECIAL = 0x400000,
-    ESCAPE, TAB, BACKTAB, BACKSPACE, ENTER, KP_ENTER, INSERT, DELETE, PAUSE, PRINT,
-    HOME, END, LEFT, UP, RIGHT, DOWN, PAGE_UP, PAGE_DOWN,
-    SHIFT, CTRL, ALT, META, CAPS_LOCK, NUM_LOCK, SCROLL_LOCK,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    KP_0, KP_1, KP_2, KP_3, KP_4, KP_5, KP_6, KP_7, KP_8, KP_9,
-    KP_MULTIPLY, KP_DIVIDE, KP_SUBTRACT, KP_ADD, KP_PERIOD,
-    MENU, BACK,
+    ESCAPE,
+    TAB,
+    BACKTAB,
+    BACKSPACE,
+    ENTER,
+    KP_ENTER,
+    INSERT,
+    DELETE,
+    PAUSE,
+    PRINT,
+    HOME,
+    END,
+    LEFT,
+    UP,
+    RIGHT,
+    DOWN,
+    PAGE_UP,
+    PAGE_DOWN,
+    SHIFT,
+    CTRL,
+    ALT,
+    META,
+    CAPS_LOCK,
+    NUM_LOCK,
+    SCROLL_LOCK,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    KP_0,
+    KP_1,
+    KP_2,
+    KP_3,
+    KP_4,
+    KP_5,
+    KP_6,
+    KP_7,
+    KP_8,
+    KP_9,
+    KP_MULTIPLY,
+    KP_DIVIDE,
+    KP_SUBTRACT,
+    KP_ADD,
+    KP_PERIOD,
+    MENU,
+    BACK,
     UNKNOWN = 0xFFFFFF,
 };
 
@@ -56,7 +137,9 @@ struct Modifiers {
 enum class MouseButton { NONE, LEFT, RIGHT, MIDDLE, X1, X2 };
 
 // Bits of the held buttons in the mouse events' button_mask.
-constexpr uint32_t button_bit(MouseButton b) { return b == MouseButton::NONE ? 0u : 1u << (static_cast<int>(b) - 1); }
+constexpr uint32_t button_bit(MouseButton b) {
+    return b == MouseButton::NONE ? 0u : 1u << (static_cast<int>(b) - 1);
+}
 
 struct MouseButtonEvent {
     Vec2f position;  // window pixels
@@ -84,8 +167,8 @@ struct KeyEvent {
     Key keycode = Key::NONE;           // the key as the keyboard layout names it
     Key physical_keycode = Key::NONE;  // the key's place on a US keyboard
     bool pressed = false;
-    bool echo = false;         // a repeat while held
-    uint32_t unicode = 0;      // the character typed, 0 for none
+    bool echo = false;     // a repeat while held
+    uint32_t unicode = 0;  // the character typed, 0 for none
     Modifiers mods;
 };
 
@@ -110,8 +193,8 @@ struct ActionEvent {
 };
 
 enum class WindowRequest {
-    CLOSE,      // the window's close button or the system's quit
-    GO_BACK,    // the platform's back button or gesture
+    CLOSE,    // the window's close button or the system's quit
+    GO_BACK,  // the platform's back button or gesture
     FOCUS_IN,
     FOCUS_OUT,
 };

@@ -66,8 +66,8 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (!child || child->_parent != this) {
-        ErrorLog::error("remove_child: '" + (child ? child->_name : std::string("null")) + "' is not a child of '" +
-                        _name + "'");
+        ErrorLog::error("remove_child: '" + (child ? child->_name : std::string("null")) +
+                        "' is not a child of '" + _name + "'");
         return nullptr;
     }
     if (child->_tree) {
@@ -76,7 +76,8 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         if (!ref) return nullptr;
         if (child->_parent != this) return nullptr;  // moved away by an exit handler
     }
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
     out->_parent = nullptr;

@@ -41,7 +41,10 @@ public:
     T* operator->() const { return get(); }
     bool valid() const { return _life && _life->alive; }
     explicit operator bool() const { return valid(); }
-    void reset() { _ptr = nullptr; _life.reset(); }
+    void reset() {
+        _ptr = nullptr;
+        _life.reset();
+    }
 
 private:
     T* _ptr = nullptr;
@@ -49,6 +52,8 @@ private:
 };
 
 template <class T>
-bool is_instance_valid(const WeakRef<T>& ref) { return ref.valid(); }
+bool is_instance_valid(const WeakRef<T>& ref) {
+    return ref.valid();
+}
 
 }  // namespace velk

@@ -25,7 +25,8 @@ std::filesystem::path Paths::user_data_dir() {
         if (!user_override.empty()) return user_override;
     }
     if (const char* xdg = non_empty_env("XDG_DATA_HOME")) return std::filesystem::path(xdg) / APP_DIR;
-    if (const char* home = non_empty_env("HOME")) return std::filesystem::path(home) / ".local" / "share" / APP_DIR;
+    if (const char* home = non_empty_env("HOME"))
+        return std::filesystem::path(home) / ".local" / "share" / APP_DIR;
     return std::filesystem::current_path() / APP_DIR;
 }
 
@@ -68,6 +69,8 @@ void Paths::set_res_root(const std::filesystem::path& dir) {
     res_override = dir;
 }
 
-std::filesystem::path Paths::res(std::string_view relative) { return res_root() / std::filesystem::path(relative); }
+std::filesystem::path Paths::res(std::string_view relative) {
+    return res_root() / std::filesystem::path(relative);
+}
 
 }  // namespace velk

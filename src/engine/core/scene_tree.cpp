@@ -96,7 +96,7 @@ void SceneTree::push_input(const InputEvent& event) {
         if (w->request == WindowRequest::CLOSE && _auto_accept_quit) quit(0);
         return;
     }
-    const bool outer = !_handled;
+    const bool outer_handled = _handled;  // an event pushed from inside another's dispatch
     _handled = false;
     for (auto& ref : walk) {
         if (_handled) break;
@@ -109,7 +109,7 @@ void SceneTree::push_input(const InputEvent& event) {
         Node* n = ref.get();
         if (n && n->_tree == this && n->_unhandled_on && n->can_process()) n->_unhandled_input(event);
     }
-    if (outer) _handled = false;
+    _handled = outer_handled;
 }
 
 void SceneTree::call_deferred(const Object* receiver, std::function<void()> fn) {

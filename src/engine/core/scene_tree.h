@@ -54,7 +54,9 @@ public:
     void set_input_as_handled() { _handled = true; }
     bool is_input_handled() const { return _handled; }
     // The interface's share of input (widgets); returns true to consume.
-    void set_interface_input(std::function<bool(const InputEvent&)> handler) { _interface = std::move(handler); }
+    void set_interface_input(std::function<bool(const InputEvent&)> handler) {
+        _interface = std::move(handler);
+    }
 
     // Runs fn at the end of this frame (see above), in the order made.
     void call_deferred(std::function<void()> fn) { call_deferred(nullptr, std::move(fn)); }

@@ -73,7 +73,8 @@ public:
     // A member function of the receiver.
     template <class T, class R, class... P>
     Connection connect(T* receiver, R (T::*method)(P...), unsigned flags = CONNECT_DEFAULT) {
-        return add(receiver, [receiver, method](Args... a) { (receiver->*method)(a...); }, flags);
+        return add(
+            receiver, [receiver, method](Args... a) { (receiver->*method)(a...); }, flags);
     }
 
     void disconnect(Connection& c) { c.disconnect(); }

@@ -63,8 +63,12 @@ class PropertyTweener : public Tweener {
 public:
     PropertyTweener(const Object* target, std::function<T()> get, std::function<void(const T&)> set, T final,
                     double duration, Trans trans, Ease ease)
-        : _get(std::move(get)), _set(std::move(set)), _final(final), _duration(duration > 0.0 ? duration : 0.0),
-          _trans(trans), _ease(ease) {
+        : _get(std::move(get)),
+          _set(std::move(set)),
+          _final(final),
+          _duration(duration > 0.0 ? duration : 0.0),
+          _trans(trans),
+          _ease(ease) {
         bind(target);
     }
     PropertyTweener& from(T start) {
@@ -163,8 +167,8 @@ public:
     template <class T>
     PropertyTweener<T>& tween_property(const Object* target, std::function<T()> get,
                                        std::function<void(const T&)> set, T final, double duration) {
-        return add(std::make_unique<PropertyTweener<T>>(target, std::move(get), std::move(set), final, duration,
-                                                        _trans, _ease));
+        return add(std::make_unique<PropertyTweener<T>>(target, std::move(get), std::move(set), final,
+                                                        duration, _trans, _ease));
     }
     // A field of the target object.
     template <class T>
@@ -181,8 +185,12 @@ public:
     CallbackTweener& tween_callback(const Object* target, std::function<void()> fn) {
         return add(std::make_unique<CallbackTweener>(target, std::move(fn)));
     }
-    CallbackTweener& tween_callback(std::function<void()> fn) { return tween_callback(nullptr, std::move(fn)); }
-    IntervalTweener& tween_interval(double duration) { return add(std::make_unique<IntervalTweener>(duration)); }
+    CallbackTweener& tween_callback(std::function<void()> fn) {
+        return tween_callback(nullptr, std::move(fn));
+    }
+    IntervalTweener& tween_interval(double duration) {
+        return add(std::make_unique<IntervalTweener>(duration));
+    }
 
     Tween& set_parallel(bool on = true) {
         _parallel_default = on;
@@ -212,7 +220,9 @@ public:
     void kill() { _killed = true; }
     bool is_running() const { return is_valid() && !_paused; }
     // Not finished, not killed, and its bound node (if any) still exists.
-    bool is_valid() const { return !_killed && !_finished && (!_bound || (_bound_life && _bound_life->alive)); }
+    bool is_valid() const {
+        return !_killed && !_finished && (!_bound || (_bound_life && _bound_life->alive));
+    }
     double elapsed_time() const { return _elapsed; }
 
     // Advances by delta seconds; returns whether the tween goes on.
@@ -228,7 +238,8 @@ private:
     template <class W>
     W& add(std::unique_ptr<W> w) {
         W& ref = *w;
-        const bool join = !_steps.empty() && _next != Next::CHAIN && (_next == Next::PARALLEL || _parallel_default);
+        const bool join =
+            !_steps.empty() && _next != Next::CHAIN && (_next == Next::PARALLEL || _parallel_default);
         if (!join) _steps.emplace_back();
         _steps.back().push_back(std::move(w));
         _next = Next::DEFAULT;
