@@ -18,9 +18,9 @@ std::atomic<long> g_allocations{0};
 }  // namespace
 
 void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
 }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -35,22 +35,22 @@ using namespace velk;
 // Rows of the rack: the 15-ball triangle or the 9-ball diamond; gap is the
 // space between neighbours in micrometres (0: frozen).
 void place_rack(TableSim& sim, bool nine, int gap_um) {
-  const double d = 2 * C::R + gap_um * 1e-6;
-  sim.add_ball_xy(0, -0.635, 0.0);
-  const int triangle[] = {1, 2, 3, 4, 5};
-  const int diamond[] = {1, 2, 3, 2, 1};
-  int id = 1;
-  for (int row = 0; row < 5; ++row) {
-    const int count = nine ? diamond[row] : triangle[row];
-    for (int k = 0; k < count; ++k)
-      sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - (count - 1) / 2.0) * d);
-  }
+    const double d = 2 * C::R + gap_um * 1e-6;
+    sim.add_ball_xy(0, -0.635, 0.0);
+    const int triangle[] = {1, 2, 3, 4, 5};
+    const int diamond[] = {1, 2, 3, 2, 1};
+    int id = 1;
+    for (int row = 0; row < 5; ++row) {
+        const int count = nine ? diamond[row] : triangle[row];
+        for (int k = 0; k < count; ++k)
+            sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - (count - 1) / 2.0) * d);
+    }
 }
 
 std::int64_t piece_sum(const TableSim& sim) {
-  std::int64_t s = 0;
-  for (const SimBall& b : sim.balls) s += b.piece;
-  return s;
+    std::int64_t s = 0;
+    for (const SimBall& b : sim.balls) s += b.piece;
+    return s;
 }
 
 // Args: logs off/on; 0 runs to rest in one call, else the frame rate at
@@ -58,35 +58,35 @@ std::int64_t piece_sum(const TableSim& sim) {
 // the 9-ball diamond; the gap between rack balls in um. Each shot gets
 // a fresh simulation, built and warmed (caches, log capacity) untimed.
 void BM_BreakToRest(benchmark::State& state) {
-  const bool logging = state.range(0) != 0;
-  const double dt = state.range(1) > 0 ? 1.0 / static_cast<double>(state.range(1)) : 100.0;
-  const bool nine = state.range(2) != 0;
-  const int gap_um = static_cast<int>(state.range(3));
-  double events = 0;
-  long allocs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto sim = std::make_unique<TableSim>();
-    sim->log_collisions = logging;
-    sim->collision_log.reserve(256);
-    place_rack(*sim, nine, gap_um);
-    sim->advance(0.0);
-    const std::int64_t p0 = piece_sum(*sim);
-    sim->strike(0, {1, 0}, 6.0, {0, 0});
-    const long a0 = g_allocations.load();
-    state.ResumeTiming();
-    while (sim->balls_moving()) sim->advance(dt);
-    state.PauseTiming();
-    allocs += g_allocations.load() - a0;
-    // Every event changes some ball's motion piece: a collision changes two.
-    events += static_cast<double>(piece_sum(*sim) - p0 - 1 - sim->collision_count);
-    sim.reset();
-    state.ResumeTiming();
-  }
-  state.counters["events_per_shot"] = benchmark::Counter(events, benchmark::Counter::kAvgIterations);
-  state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
-  state.counters["allocs_per_shot"] =
-      benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+    const bool logging = state.range(0) != 0;
+    const double dt = state.range(1) > 0 ? 1.0 / static_cast<double>(state.range(1)) : 100.0;
+    const bool nine = state.range(2) != 0;
+    const int gap_um = static_cast<int>(state.range(3));
+    double events = 0;
+    long allocs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sim = std::make_unique<TableSim>();
+        sim->log_collisions = logging;
+        sim->collision_log.reserve(256);
+        place_rack(*sim, nine, gap_um);
+        sim->advance(0.0);
+        const std::int64_t p0 = piece_sum(*sim);
+        sim->strike(0, {1, 0}, 6.0, {0, 0});
+        const long a0 = g_allocations.load();
+        state.ResumeTiming();
+        while (sim->balls_moving()) sim->advance(dt);
+        state.PauseTiming();
+        allocs += g_allocations.load() - a0;
+        // Every event changes some ball's motion piece: a collision changes two.
+        events += static_cast<double>(piece_sum(*sim) - p0 - 1 - sim->collision_count);
+        sim.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events_per_shot"] = benchmark::Counter(events, benchmark::Counter::kAvgIterations);
+    state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
+    state.counters["allocs_per_shot"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

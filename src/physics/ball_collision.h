@@ -18,7 +18,6 @@ Vec2 contact_normal(const SimBall& a, const SimBall& b);
 // Applies the impulse when the balls approach; true if one was applied.
 // friction_override >= 0 replaces the friction law; ramp_speed > 0 fades the
 // restitution below that approach speed.
-bool resolve(SimBall& a, SimBall& b, double e, double friction_override = -1.0,
-             double ramp_speed = 0.0);
+bool resolve(SimBall& a, SimBall& b, double e, double friction_override = -1.0, double ramp_speed = 0.0);
 
 }  // namespace velk::BallCollision

@@ -5,11 +5,11 @@
 
 namespace velk::physics_constants {
 
-inline constexpr double R = 0.037835;             // ball radius, m
-inline constexpr double M_BALL = 0.17;            // kg
+inline constexpr double R = 0.037835;                   // ball radius, m
+inline constexpr double M_BALL = 0.17;                  // kg
 inline constexpr double I_BALL = 0.4 * M_BALL * R * R;  // solid ball, kg m^2
-inline constexpr double M_CUE = 0.567;            // kg
-inline constexpr double G = 9.81;                 // m/s^2
+inline constexpr double M_CUE = 0.567;                  // kg
+inline constexpr double G = 9.81;                       // m/s^2
 
 inline constexpr double MU_SLIDING = 0.2;
 inline constexpr double MU_ROLLING = 0.01;
@@ -20,9 +20,9 @@ inline constexpr double SLIDE_ANG_ACC = 5.0 * MU_SLIDING * G / (2.0 * R);
 inline constexpr double ROLL_DECEL = MU_ROLLING * G;
 inline constexpr double SPIN_DECAY = 5.0 * MU_SPINNING * G / (2.0 * R);
 
-inline constexpr double EPS_U = 0.000001;   // m/s: slip below which a ball rolls
-inline constexpr double EPS_V = 1e-9;       // m/s: speed below which a ball rests
-inline constexpr double EPS_WZ = 1e-9;      // rad/s
+inline constexpr double EPS_U = 0.000001;  // m/s: slip below which a ball rolls
+inline constexpr double EPS_V = 1e-9;      // m/s: speed below which a ball rests
+inline constexpr double EPS_WZ = 1e-9;     // rad/s
 
 inline constexpr double MAX_OFFSET_FACTOR = 0.6;
 inline constexpr double OFFSET_TOLERANCE = 0.000001;
@@ -31,7 +31,7 @@ inline constexpr double DIRECTION_TOLERANCE = 0.000001;
 inline constexpr double E_BALL = 0.95;
 inline constexpr double MU_B_A = 0.009951;
 inline constexpr double MU_B_B = 0.108;
-inline constexpr double MU_B_C = 1.088;     // s/m
+inline constexpr double MU_B_C = 1.088;  // s/m
 
 inline constexpr double EPS_APPROACH = 1e-9;
 inline constexpr double EPS_CONTACT = 1e-12;

@@ -11,170 +11,170 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 double decay_wz(double wz, double s) {
-  const double m = std::fabs(wz) - C::SPIN_DECAY * s;
-  if (m <= 0.0) return 0.0;
-  return wz < 0.0 ? -m : m;
+    const double m = std::fabs(wz) - C::SPIN_DECAY * s;
+    if (m <= 0.0) return 0.0;
+    return wz < 0.0 ? -m : m;
 }
 
 }  // namespace
 
 void SimBall::set_motion(double vx_, double vy_, double wx_, double wy_, double wz_) {
-  vx = vx_;
-  vy = vy_;
-  wx = wx_;
-  wy = wy_;
-  wz = wz_;
-  ++piece;
-  last_transition_time = time;
-  const double speed = std::sqrt(vx * vx + vy * vy);
-  const double ux = vx - C::R * wy;
-  const double uy = vy + C::R * wx;
-  const double slip = std::sqrt(ux * ux + uy * uy);
-  if (speed < C::EPS_V && C::R * std::sqrt(wx * wx + wy * wy) < C::EPS_U) {
-    vx = vy = wx = wy = 0.0;
-    if (std::fabs(wz) >= C::EPS_WZ) {
-      state = SPINNING;
+    vx = vx_;
+    vy = vy_;
+    wx = wx_;
+    wy = wy_;
+    wz = wz_;
+    ++piece;
+    last_transition_time = time;
+    const double speed = std::sqrt(vx * vx + vy * vy);
+    const double ux = vx - C::R * wy;
+    const double uy = vy + C::R * wx;
+    const double slip = std::sqrt(ux * ux + uy * uy);
+    if (speed < C::EPS_V && C::R * std::sqrt(wx * wx + wy * wy) < C::EPS_U) {
+        vx = vy = wx = wy = 0.0;
+        if (std::fabs(wz) >= C::EPS_WZ) {
+            state = SPINNING;
+        } else {
+            wz = 0.0;
+            state = STATIONARY;
+        }
+    } else if (slip < C::EPS_U) {
+        state = ROLLING;
+        wy = vx / C::R;
+        wx = -vy / C::R;
     } else {
-      wz = 0.0;
-      state = STATIONARY;
+        state = SLIDING;
+        _ux = ux / slip;
+        _uy = uy / slip;
     }
-  } else if (slip < C::EPS_U) {
-    state = ROLLING;
-    wy = vx / C::R;
-    wx = -vy / C::R;
-  } else {
-    state = SLIDING;
-    _ux = ux / slip;
-    _uy = uy / slip;
-  }
 }
 
 double SimBall::accel_x() const {
-  if (state == SLIDING) return -C::SLIDE_DECEL * _ux;
-  if (state == ROLLING) {
-    const double speed = std::sqrt(vx * vx + vy * vy);
-    return speed > 0.0 ? -C::ROLL_DECEL * vx / speed : 0.0;
-  }
-  return 0.0;
+    if (state == SLIDING) return -C::SLIDE_DECEL * _ux;
+    if (state == ROLLING) {
+        const double speed = std::sqrt(vx * vx + vy * vy);
+        return speed > 0.0 ? -C::ROLL_DECEL * vx / speed : 0.0;
+    }
+    return 0.0;
 }
 
 double SimBall::accel_y() const {
-  if (state == SLIDING) return -C::SLIDE_DECEL * _uy;
-  if (state == ROLLING) {
-    const double speed = std::sqrt(vx * vx + vy * vy);
-    return speed > 0.0 ? -C::ROLL_DECEL * vy / speed : 0.0;
-  }
-  return 0.0;
+    if (state == SLIDING) return -C::SLIDE_DECEL * _uy;
+    if (state == ROLLING) {
+        const double speed = std::sqrt(vx * vx + vy * vy);
+        return speed > 0.0 ? -C::ROLL_DECEL * vy / speed : 0.0;
+    }
+    return 0.0;
 }
 
 double SimBall::time_to_event() const {
-  switch (state) {
-    case SLIDING: {
-      const double ux = vx - C::R * wy;
-      const double uy = vy + C::R * wx;
-      return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * C::SLIDE_DECEL);
+    switch (state) {
+        case SLIDING: {
+            const double ux = vx - C::R * wy;
+            const double uy = vy + C::R * wx;
+            return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * C::SLIDE_DECEL);
+        }
+        case ROLLING:
+            return std::sqrt(vx * vx + vy * vy) / C::ROLL_DECEL;
+        case SPINNING:
+            return std::fabs(wz) / C::SPIN_DECAY;
+        default:
+            return INF;
     }
-    case ROLLING:
-      return std::sqrt(vx * vx + vy * vy) / C::ROLL_DECEL;
-    case SPINNING:
-      return std::fabs(wz) / C::SPIN_DECAY;
-    default:
-      return INF;
-  }
 }
 
 void SimBall::_move(double s) {
-  switch (state) {
-    case SLIDING: {
-      const double d = C::SLIDE_DECEL * s;
-      px += vx * s - 0.5 * d * s * _ux;
-      py += vy * s - 0.5 * d * s * _uy;
-      vx -= d * _ux;
-      vy -= d * _uy;
-      const double dw = C::SLIDE_ANG_ACC * s;
-      wx -= dw * _uy;
-      wy += dw * _ux;
-      wz = decay_wz(wz, s);
-      break;
+    switch (state) {
+        case SLIDING: {
+            const double d = C::SLIDE_DECEL * s;
+            px += vx * s - 0.5 * d * s * _ux;
+            py += vy * s - 0.5 * d * s * _uy;
+            vx -= d * _ux;
+            vy -= d * _uy;
+            const double dw = C::SLIDE_ANG_ACC * s;
+            wx -= dw * _uy;
+            wy += dw * _ux;
+            wz = decay_wz(wz, s);
+            break;
+        }
+        case ROLLING: {
+            const double speed = std::sqrt(vx * vx + vy * vy);
+            if (speed > 0.0) {
+                const double dx = vx / speed;
+                const double dy = vy / speed;
+                const double dist = speed * s - 0.5 * C::ROLL_DECEL * s * s;
+                px += dx * dist;
+                py += dy * dist;
+                const double ns = std::fmax(0.0, speed - C::ROLL_DECEL * s);
+                vx = dx * ns;
+                vy = dy * ns;
+                wx = -vy / C::R;
+                wy = vx / C::R;
+            }
+            wz = decay_wz(wz, s);
+            break;
+        }
+        case SPINNING:
+            wz = decay_wz(wz, s);
+            break;
+        default:
+            break;
     }
-    case ROLLING: {
-      const double speed = std::sqrt(vx * vx + vy * vy);
-      if (speed > 0.0) {
-        const double dx = vx / speed;
-        const double dy = vy / speed;
-        const double dist = speed * s - 0.5 * C::ROLL_DECEL * s * s;
-        px += dx * dist;
-        py += dy * dist;
-        const double ns = std::fmax(0.0, speed - C::ROLL_DECEL * s);
-        vx = dx * ns;
-        vy = dy * ns;
-        wx = -vy / C::R;
-        wy = vx / C::R;
-      }
-      wz = decay_wz(wz, s);
-      break;
-    }
-    case SPINNING:
-      wz = decay_wz(wz, s);
-      break;
-    default:
-      break;
-  }
 }
 
 void SimBall::_transition() {
-  ++piece;
-  last_transition_time = time;
-  switch (state) {
-    case SLIDING:
-      state = ROLLING;
-      wy = vx / C::R;
-      wx = -vy / C::R;
-      break;
-    case ROLLING:
-      vx = vy = wx = wy = 0.0;
-      if (std::fabs(wz) >= C::EPS_WZ) {
-        state = SPINNING;
-      } else {
-        wz = 0.0;
-        state = STATIONARY;
-      }
-      break;
-    case SPINNING:
-      wz = 0.0;
-      state = STATIONARY;
-      break;
-    default:
-      break;
-  }
+    ++piece;
+    last_transition_time = time;
+    switch (state) {
+        case SLIDING:
+            state = ROLLING;
+            wy = vx / C::R;
+            wx = -vy / C::R;
+            break;
+        case ROLLING:
+            vx = vy = wx = wy = 0.0;
+            if (std::fabs(wz) >= C::EPS_WZ) {
+                state = SPINNING;
+            } else {
+                wz = 0.0;
+                state = STATIONARY;
+            }
+            break;
+        case SPINNING:
+            wz = 0.0;
+            state = STATIONARY;
+            break;
+        default:
+            break;
+    }
 }
 
 void SimBall::advance(double dt) {
-  if (state == POCKETED) return;
-  double r = dt;
-  while (state != STATIONARY) {
-    const double t = time_to_event();
-    if (!(r > 0.0 || t <= 0.0)) break;
-    if (t <= r) {
-      _move(t);
-      time += t;
-      r -= t;
-      _transition();
-    } else {
-      _move(r);
-      time += r;
-      r = 0.0;
+    if (state == POCKETED) return;
+    double r = dt;
+    while (state != STATIONARY) {
+        const double t = time_to_event();
+        if (!(r > 0.0 || t <= 0.0)) break;
+        if (t <= r) {
+            _move(t);
+            time += t;
+            r -= t;
+            _transition();
+        } else {
+            _move(r);
+            time += r;
+            r = 0.0;
+        }
     }
-  }
-  if (r > 0.0) time += r;
+    if (r > 0.0) time += r;
 }
 
 void SimBall::pocket(int index, double t) {
-  ++piece;
-  state = POCKETED;
-  pocket_index = index;
-  pocket_time = t;
-  last_transition_time = time;
+    ++piece;
+    state = POCKETED;
+    pocket_index = index;
+    pocket_time = t;
+    last_transition_time = time;
 }
 
 }  // namespace velk

@@ -18,49 +18,49 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 std::int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 TableEvents::Kinematics kinematics_of(const SimBall& b) {
-  return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}};
+    return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}};
 }
 
 // Range of p + v t + a t^2 / 2 over [0, L].
 void axis_range(double p, double v, double a, double L, double& lo, double& hi) {
-  const double end = p + v * L + 0.5 * a * L * L;
-  lo = std::min(p, end);
-  hi = std::max(p, end);
-  if (a != 0.0) {
-    const double tp = -v / a;
-    if (tp > 0.0 && tp < L) {
-      const double turn = p + v * tp + 0.5 * a * tp * tp;
-      lo = std::min(lo, turn);
-      hi = std::max(hi, turn);
+    const double end = p + v * L + 0.5 * a * L * L;
+    lo = std::min(p, end);
+    hi = std::max(p, end);
+    if (a != 0.0) {
+        const double tp = -v / a;
+        if (tp > 0.0 && tp < L) {
+            const double turn = p + v * tp + 0.5 * a * tp * tp;
+            lo = std::min(lo, turn);
+            hi = std::max(hi, turn);
+        }
     }
-  }
 }
 
 bool inside_inner(const TableLayout& t, double x, double y) {
-  return std::fabs(x) < t.nose_x - C::R - 0.000001 && std::fabs(y) < t.nose_y - C::R - 0.000001;
+    return std::fabs(x) < t.nose_x - C::R - 0.000001 && std::fabs(y) < t.nose_y - C::R - 0.000001;
 }
 
 // Roots of the line-crossing quadratic that count: inside the window, still
 // moving outward (normal speed below -EPS_APPROACH), projection in [lo, hi].
-double first_crossing(double gap, double vn, double an, Vec2 r, Vec2 u, Vec2 v, Vec2 a,
-                      double lo, double hi, double window) {
-  double roots[2];
-  const int n = TableEvents::quadratic_roots(0.5 * an, vn, gap, roots);
-  for (int k = 0; k < n; ++k) {
-    const double t = roots[k];
-    if (t < 0.0 || t > window) continue;
-    if (!(vn + an * t < -C::EPS_APPROACH)) continue;
-    const Vec2 rt = r + v * t + a * (0.5 * t * t);
-    const double proj = rt.dot(u);
-    if (proj >= lo && proj <= hi) return t;
-  }
-  return INF;
+double first_crossing(double gap, double vn, double an, Vec2 r, Vec2 u, Vec2 v, Vec2 a, double lo, double hi,
+                      double window) {
+    double roots[2];
+    const int n = TableEvents::quadratic_roots(0.5 * an, vn, gap, roots);
+    for (int k = 0; k < n; ++k) {
+        const double t = roots[k];
+        if (t < 0.0 || t > window) continue;
+        if (!(vn + an * t < -C::EPS_APPROACH)) continue;
+        const Vec2 rt = r + v * t + a * (0.5 * t * t);
+        const double proj = rt.dot(u);
+        if (proj >= lo && proj <= hi) return t;
+    }
+    return INF;
 }
 
 }  // namespace
@@ -68,233 +68,231 @@ double first_crossing(double gap, double vn, double an, Vec2 r, Vec2 u, Vec2 v, 
 namespace TableEvents {
 
 int quadratic_roots(double a, double b, double c, double out[2]) {
-  if (a == 0.0) {
-    if (b == 0.0) return 0;
-    out[0] = -c / b;
-    return 1;
-  }
-  const double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0) return 0;
-  const double sq = std::sqrt(disc);
-  const double q = b >= 0.0 ? -0.5 * (b + sq) : -0.5 * (b - sq);
-  if (q == 0.0) {
-    out[0] = 0.0;
-    return 1;
-  }
-  const double r1 = q / a;
-  const double r2 = c / q;
-  out[0] = std::min(r1, r2);
-  out[1] = std::max(r1, r2);
-  return 2;
+    if (a == 0.0) {
+        if (b == 0.0) return 0;
+        out[0] = -c / b;
+        return 1;
+    }
+    const double disc = b * b - 4.0 * a * c;
+    if (disc < 0.0) return 0;
+    const double sq = std::sqrt(disc);
+    const double q = b >= 0.0 ? -0.5 * (b + sq) : -0.5 * (b - sq);
+    if (q == 0.0) {
+        out[0] = 0.0;
+        return 1;
+    }
+    const double r1 = q / a;
+    const double r2 = c / q;
+    out[0] = std::min(r1, r2);
+    out[1] = std::max(r1, r2);
+    return 2;
 }
 
 double segment_time(const Seg& seg, const Kinematics& k, double window) {
-  const Vec2 n{seg.nx, seg.ny};
-  const Vec2 u{seg.ux, seg.uy};
-  const Vec2 r = k.p - Vec2{seg.ax, seg.ay};
-  const double gap = r.dot(n) - C::R;
-  const double vn = k.v.dot(n);
-  const double an = k.a.dot(n);
-  if (gap <= 1e-12 && vn < -C::EPS_APPROACH) {
-    const double proj = r.dot(u);
-    if (proj >= 0.0 && proj <= seg.length) return 0.0;
-  }
-  return first_crossing(gap, vn, an, r, u, k.v, k.a, 0.0, seg.length, window);
+    const Vec2 n{seg.nx, seg.ny};
+    const Vec2 u{seg.ux, seg.uy};
+    const Vec2 r = k.p - Vec2{seg.ax, seg.ay};
+    const double gap = r.dot(n) - C::R;
+    const double vn = k.v.dot(n);
+    const double an = k.a.dot(n);
+    if (gap <= 1e-12 && vn < -C::EPS_APPROACH) {
+        const double proj = r.dot(u);
+        if (proj >= 0.0 && proj <= seg.length) return 0.0;
+    }
+    return first_crossing(gap, vn, an, r, u, k.v, k.a, 0.0, seg.length, window);
 }
 
 double vertex_time(Vec2 q, const Kinematics& k, double window) {
-  const double RR = C::R * C::R;
-  const Vec2 r = k.p - q;
-  const double g0 = r.length_squared() - RR;
-  const double rl = r.length();
-  if (g0 <= RR * C::EPS_CONTACT && rl > 0.0 && -r.dot(k.v) / rl > C::EPS_APPROACH) return 0.0;
-  const double c[5] = {g0, 2.0 * r.dot(k.v), k.v.dot(k.v) + k.a.dot(r), k.a.dot(k.v),
-                       0.25 * k.a.dot(k.a)};
-  double roots[PolyRoots::MAX_ROOTS];
-  const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, window, roots);
-  for (int i = 0; i < nr; ++i) {
-    const double t = roots[i];
-    const Vec2 d = r + k.v * t + k.a * (0.5 * t * t);
-    const Vec2 w = k.v + k.a * t;
-    const double dl = d.length();
-    if (dl > 0.0 && -d.dot(w) / dl > C::EPS_APPROACH) return t;
-  }
-  return INF;
+    const double RR = C::R * C::R;
+    const Vec2 r = k.p - q;
+    const double g0 = r.length_squared() - RR;
+    const double rl = r.length();
+    if (g0 <= RR * C::EPS_CONTACT && rl > 0.0 && -r.dot(k.v) / rl > C::EPS_APPROACH) return 0.0;
+    const double c[5] = {g0, 2.0 * r.dot(k.v), k.v.dot(k.v) + k.a.dot(r), k.a.dot(k.v), 0.25 * k.a.dot(k.a)};
+    double roots[PolyRoots::MAX_ROOTS];
+    const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, window, roots);
+    for (int i = 0; i < nr; ++i) {
+        const double t = roots[i];
+        const Vec2 d = r + k.v * t + k.a * (0.5 * t * t);
+        const Vec2 w = k.v + k.a * t;
+        const double dl = d.length();
+        if (dl > 0.0 && -d.dot(w) / dl > C::EPS_APPROACH) return t;
+    }
+    return INF;
 }
 
 double pocket_time(const Pocket& pocket, const Kinematics& k, double window) {
-  const Vec2 n{pocket.nx, pocket.ny};
-  const Vec2 u{pocket.ux, pocket.uy};
-  const Vec2 r = k.p - Vec2{pocket.ax, pocket.ay};
-  const double d0 = r.dot(n) + C::R;
-  const double vn = k.v.dot(n);
-  const double an = k.a.dot(n);
-  if (d0 <= 1e-12 && vn < -C::EPS_APPROACH) {
-    const double proj = r.dot(u);
-    if (proj >= -C::R && proj <= pocket.length + C::R) return 0.0;
-  }
-  return first_crossing(d0, vn, an, r, u, k.v, k.a, -C::R, pocket.length + C::R, window);
+    const Vec2 n{pocket.nx, pocket.ny};
+    const Vec2 u{pocket.ux, pocket.uy};
+    const Vec2 r = k.p - Vec2{pocket.ax, pocket.ay};
+    const double d0 = r.dot(n) + C::R;
+    const double vn = k.v.dot(n);
+    const double an = k.a.dot(n);
+    if (d0 <= 1e-12 && vn < -C::EPS_APPROACH) {
+        const double proj = r.dot(u);
+        if (proj >= -C::R && proj <= pocket.length + C::R) return 0.0;
+    }
+    return first_crossing(d0, vn, an, r, u, k.v, k.a, -C::R, pocket.length + C::R, window);
 }
 
 }  // namespace TableEvents
 
 double TableSim::_cached_table_time(int i) {
-  const SimBall& b = *_bp[i];
-  if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
-    const double w = std::min(b.time_to_event(), C::EVENT_WINDOW_CAP);
-    const std::int64_t t0 = profile ? now_us() : 0;
-    Ev kind = NONE;
-    int index = -1;
-    const double t = _table_event_time(b, w, kind, index);
-    if (profile) {
-      prof_table_us += now_us() - t0;
-      ++prof_table_calls;
+    const SimBall& b = *_bp[i];
+    if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
+        const double w = std::min(b.time_to_event(), C::EVENT_WINDOW_CAP);
+        const std::int64_t t0 = profile ? now_us() : 0;
+        Ev kind = NONE;
+        int index = -1;
+        const double t = _table_event_time(b, w, kind, index);
+        if (profile) {
+            prof_table_us += now_us() - t0;
+            ++prof_table_calls;
+        }
+        if (std::isinf(t)) {
+            _tab_t[i] = INF;
+            _tab_kind[i] = NONE;
+            _tab_idx[i] = -1;
+        } else {
+            _tab_t[i] = time + t;
+            _tab_kind[i] = kind;
+            _tab_idx[i] = index;
+        }
+        _tab_end[i] = time + w;
+        _tab_piece[i] = b.piece;
+        ++stats_cache_recomputes;
     }
-    if (std::isinf(t)) {
-      _tab_t[i] = INF;
-      _tab_kind[i] = NONE;
-      _tab_idx[i] = -1;
-    } else {
-      _tab_t[i] = time + t;
-      _tab_kind[i] = kind;
-      _tab_idx[i] = index;
-    }
-    _tab_end[i] = time + w;
-    _tab_piece[i] = b.piece;
-    ++stats_cache_recomputes;
-  }
-  if (std::isinf(_tab_t[i])) return INF;
-  return std::max(0.0, _tab_t[i] - time);
+    if (std::isinf(_tab_t[i])) return INF;
+    return std::max(0.0, _tab_t[i] - time);
 }
 
 double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int& index) const {
-  const TableLayout& t = *table;
-  const TableEvents::Kinematics k = kinematics_of(ball);
-  double xlo, xhi, ylo, yhi;
-  axis_range(k.p.x, k.v.x, k.a.x, L, xlo, xhi);
-  axis_range(k.p.y, k.v.y, k.a.y, L, ylo, yhi);
-  if (inside_inner(t, xlo, ylo) && inside_inner(t, xhi, yhi)) return INF;
+    const TableLayout& t = *table;
+    const TableEvents::Kinematics k = kinematics_of(ball);
+    double xlo, xhi, ylo, yhi;
+    axis_range(k.p.x, k.v.x, k.a.x, L, xlo, xhi);
+    axis_range(k.p.y, k.v.y, k.a.y, L, ylo, yhi);
+    if (inside_inner(t, xlo, ylo) && inside_inner(t, xhi, yhi)) return INF;
 
-  const double reach = k.v.length() * L + 0.5 * k.a.length() * L * L;
-  const double near = C::R + reach + 1e-9;
-  double best = INF;
-  double bound = L;
-  kind = NONE;
-  index = -1;
-  for (std::size_t s = 0; s < t.segments.size(); ++s) {
-    const Seg& seg = t.segments[s];
-    if (seg.dist(k.p.x, k.p.y) > near) continue;
-    const double et = TableEvents::segment_time(seg, k, bound);
-    if (et < best) {
-      best = bound = et;
-      kind = SEGMENT;
-      index = static_cast<int>(s);
+    const double reach = k.v.length() * L + 0.5 * k.a.length() * L * L;
+    const double near = C::R + reach + 1e-9;
+    double best = INF;
+    double bound = L;
+    kind = NONE;
+    index = -1;
+    for (std::size_t s = 0; s < t.segments.size(); ++s) {
+        const Seg& seg = t.segments[s];
+        if (seg.dist(k.p.x, k.p.y) > near) continue;
+        const double et = TableEvents::segment_time(seg, k, bound);
+        if (et < best) {
+            best = bound = et;
+            kind = SEGMENT;
+            index = static_cast<int>(s);
+        }
     }
-  }
-  for (std::size_t v = 0; v < t.vertices.size(); ++v) {
-    const Vec2 q = t.vertices[v];
-    if ((q - k.p).length() > near) continue;
-    const double et = TableEvents::vertex_time(q, k, bound);
-    if (et < best) {
-      best = bound = et;
-      kind = VERTEX;
-      index = static_cast<int>(v);
+    for (std::size_t v = 0; v < t.vertices.size(); ++v) {
+        const Vec2 q = t.vertices[v];
+        if ((q - k.p).length() > near) continue;
+        const double et = TableEvents::vertex_time(q, k, bound);
+        if (et < best) {
+            best = bound = et;
+            kind = VERTEX;
+            index = static_cast<int>(v);
+        }
     }
-  }
-  for (std::size_t p = 0; p < t.pockets.size(); ++p) {
-    const Pocket& pk = t.pockets[p];
-    if (pk.dist(k.p.x, k.p.y) > reach + 1e-9) continue;
-    const double et = TableEvents::pocket_time(pk, k, bound);
-    if (et < best) {
-      best = bound = et;
-      kind = POCKET;
-      index = static_cast<int>(p);
+    for (std::size_t p = 0; p < t.pockets.size(); ++p) {
+        const Pocket& pk = t.pockets[p];
+        if (pk.dist(k.p.x, k.p.y) > reach + 1e-9) continue;
+        const double et = TableEvents::pocket_time(pk, k, bound);
+        if (et < best) {
+            best = bound = et;
+            kind = POCKET;
+            index = static_cast<int>(p);
+        }
     }
-  }
-  return best;
+    return best;
 }
 
 void TableSim::_resolve_table_event(int i, Ev kind, int index) {
-  if (kind == POCKET) {
-    SimBall& b = *_bp[i];
-    b.pocket(index, time);
-    pocketed.push_back({b.id, time, table->pockets[static_cast<std::size_t>(index)].name});
-    return;
-  }
-  _resolve_cushion(i, kind, index);
+    if (kind == POCKET) {
+        SimBall& b = *_bp[i];
+        b.pocket(index, time);
+        pocketed.push_back({b.id, time, table->pockets[static_cast<std::size_t>(index)].name});
+        return;
+    }
+    _resolve_cushion(i, kind, index);
 }
 
 void TableSim::_resolve_cushion(int i, Ev kind, int index) {
-  SimBall& b = *_bp[i];
-  Vec2 n;
-  if (kind == SEGMENT) {
-    const Seg& s = table->segments[static_cast<std::size_t>(index)];
-    n = {s.nx, s.ny};
-  } else {
-    const Vec2 d = b.pos() - table->vertices[static_cast<std::size_t>(index)];
-    const double l = d.length();
-    // A centre on the vertex itself has no direction: push straight back.
-    const Vec2 v{b.vx, b.vy};
-    n = l > 0.0 ? d / l : (v.length() > 0.0 ? -v / v.length() : Vec2{1.0, 0.0});
-  }
-  CushionEntry entry;
-  if (log_collisions) entry.pre = {b.vx, b.vy, b.wx, b.wy, b.wz};
-  if (!CushionCollision::resolve(b, n.x, n.y, C::E_CUSHION, C::MU_CUSHION,
-                                 table->contact_height)) {
-    _tab_t[i] = INF;
-    return;
-  }
-  ++cushion_count;
-  if (log_collisions) {
-    entry.t = time;
-    entry.id = b.id;
-    entry.kind = kind == SEGMENT ? "segment" : "vertex";
-    entry.idx = index;
-    entry.nx = n.x;
-    entry.ny = n.y;
-    entry.post = {b.vx, b.vy, b.wx, b.wy, b.wz};
-    cushion_log.push_back(std::move(entry));
-  }
+    SimBall& b = *_bp[i];
+    Vec2 n;
+    if (kind == SEGMENT) {
+        const Seg& s = table->segments[static_cast<std::size_t>(index)];
+        n = {s.nx, s.ny};
+    } else {
+        const Vec2 d = b.pos() - table->vertices[static_cast<std::size_t>(index)];
+        const double l = d.length();
+        // A centre on the vertex itself has no direction: push straight back.
+        const Vec2 v{b.vx, b.vy};
+        n = l > 0.0 ? d / l : (v.length() > 0.0 ? -v / v.length() : Vec2{1.0, 0.0});
+    }
+    CushionEntry entry;
+    if (log_collisions) entry.pre = {b.vx, b.vy, b.wx, b.wy, b.wz};
+    if (!CushionCollision::resolve(b, n.x, n.y, C::E_CUSHION, C::MU_CUSHION, table->contact_height)) {
+        _tab_t[i] = INF;
+        return;
+    }
+    ++cushion_count;
+    if (log_collisions) {
+        entry.t = time;
+        entry.id = b.id;
+        entry.kind = kind == SEGMENT ? "segment" : "vertex";
+        entry.idx = index;
+        entry.nx = n.x;
+        entry.ny = n.y;
+        entry.post = {b.vx, b.vy, b.wx, b.wy, b.wz};
+        cushion_log.push_back(std::move(entry));
+    }
 }
 
 void TableSim::_pocket_rested_balls(bool only_now) {
-  for (int i = 0; i < _n; ++i) {
-    SimBall& b = *_bp[i];
-    if (b.state == SimBall::POCKETED || b.is_translating()) continue;
-    if (only_now && b.last_transition_time != time) continue;
-    for (std::size_t h = 0; h < table->holes.size(); ++h) {
-      if (table->holes[h].contains(b.px, b.py)) {
-        _drop_ball(b, static_cast<int>(h));
-        break;
-      }
+    for (int i = 0; i < _n; ++i) {
+        SimBall& b = *_bp[i];
+        if (b.state == SimBall::POCKETED || b.is_translating()) continue;
+        if (only_now && b.last_transition_time != time) continue;
+        for (std::size_t h = 0; h < table->holes.size(); ++h) {
+            if (table->holes[h].contains(b.px, b.py)) {
+                _drop_ball(b, static_cast<int>(h));
+                break;
+            }
+        }
     }
-  }
 }
 
 void TableSim::_drop_ball(SimBall& ball, int hole) {
-  const int p = table->holes[static_cast<std::size_t>(hole)].pocket_index;
-  ball.pocket(p, time);
-  pocketed.push_back(
-      {ball.id, time, p >= 0 ? table->pockets[static_cast<std::size_t>(p)].name : std::string()});
+    const int p = table->holes[static_cast<std::size_t>(hole)].pocket_index;
+    ball.pocket(p, time);
+    pocketed.push_back(
+        {ball.id, time, p >= 0 ? table->pockets[static_cast<std::size_t>(p)].name : std::string()});
 }
 
 void TableSim::_validate_ball(int i) {
-  const SimBall& b = *_bp[i];
-  if (b.state == SimBall::POCKETED) return;
-  if (!b.is_translating() && b.last_transition_time != time) return;
-  if (inside_inner(*table, b.px, b.py)) return;
-  const double dc = table->distance_to_cushions(b.px, b.py);
-  if (!table->in_bounds(b.px, b.py)) {
-    _report_left_table(i, fmt::format("ball {} left the table: ({:.6f}, {:.6f}) at t={:.6f}", b.id,
-                                      b.px, b.py, time));
-  } else if (dc < C::R - C::PENETRATION_TOL) {
-    _report_error(fmt::format("ball {} penetrates a cushion: ({:.6f}, {:.6f}) dist={:.6f} at t={:.6f}",
-                              b.id, b.px, b.py, dc, time));
-  }
+    const SimBall& b = *_bp[i];
+    if (b.state == SimBall::POCKETED) return;
+    if (!b.is_translating() && b.last_transition_time != time) return;
+    if (inside_inner(*table, b.px, b.py)) return;
+    const double dc = table->distance_to_cushions(b.px, b.py);
+    if (!table->in_bounds(b.px, b.py)) {
+        _report_left_table(
+            i, fmt::format("ball {} left the table: ({:.6f}, {:.6f}) at t={:.6f}", b.id, b.px, b.py, time));
+    } else if (dc < C::R - C::PENETRATION_TOL) {
+        _report_error(fmt::format("ball {} penetrates a cushion: ({:.6f}, {:.6f}) dist={:.6f} at t={:.6f}",
+                                  b.id, b.px, b.py, dc, time));
+    }
 }
 
 void TableSim::_validate_positions() {
-  for (int i = 0; i < _n; ++i) _validate_ball(i);
+    for (int i = 0; i < _n; ++i) _validate_ball(i);
 }
 
 }  // namespace velk

@@ -9,7 +9,7 @@ namespace velk::TableEvents {
 
 // A ball's centre over a window: p + v t + a t^2 / 2.
 struct Kinematics {
-  Vec2 p, v, a;
+    Vec2 p, v, a;
 };
 
 // Real roots of a t^2 + b t + c in ascending order; returns their number.

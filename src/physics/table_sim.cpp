@@ -18,363 +18,360 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 std::int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void motion_of(const SimBall& b, double* out) {
-  out[0] = b.vx;
-  out[1] = b.vy;
-  out[2] = b.wx;
-  out[3] = b.wy;
-  out[4] = b.wz;
+    out[0] = b.vx;
+    out[1] = b.vy;
+    out[2] = b.wx;
+    out[3] = b.wy;
+    out[4] = b.wz;
 }
 
 }  // namespace
 
 SimBall& TableSim::add_ball_xy(int id, double x, double y) {
-  SimBall nb(id, x, y);
-  nb.time = time;
-  nb.last_transition_time = time;
-  _n = -1;
-  const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
-  if (it != _ids.end() && *it == id) {
-    SimBall& old = balls[static_cast<std::size_t>(_slot[it - _ids.begin()])];
-    nb.piece = old.piece + 1;  // a piece count never goes back
-    old = nb;
-    return old;
-  }
-  const auto at = it - _ids.begin();
-  _ids.insert(it, id);
-  _slot.insert(_slot.begin() + at, static_cast<int>(balls.size()));
-  _left_reported.push_back(0);
-  balls.push_back(nb);
-  return balls.back();
+    SimBall nb(id, x, y);
+    nb.time = time;
+    nb.last_transition_time = time;
+    _n = -1;
+    const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
+    if (it != _ids.end() && *it == id) {
+        SimBall& old = balls[static_cast<std::size_t>(_slot[it - _ids.begin()])];
+        nb.piece = old.piece + 1;  // a piece count never goes back
+        old = nb;
+        return old;
+    }
+    const auto at = it - _ids.begin();
+    _ids.insert(it, id);
+    _slot.insert(_slot.begin() + at, static_cast<int>(balls.size()));
+    _left_reported.push_back(0);
+    balls.push_back(nb);
+    return balls.back();
 }
 
 SimBall* TableSim::get_ball(int id) {
-  const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
-  if (it == _ids.end() || *it != id) return nullptr;
-  return &balls[static_cast<std::size_t>(_slot[it - _ids.begin()])];
+    const auto it = std::lower_bound(_ids.begin(), _ids.end(), id);
+    if (it == _ids.end() || *it != id) return nullptr;
+    return &balls[static_cast<std::size_t>(_slot[it - _ids.begin()])];
 }
 
-const SimBall* TableSim::get_ball(int id) const {
-  return const_cast<TableSim*>(this)->get_ball(id);
-}
+const SimBall* TableSim::get_ball(int id) const { return const_cast<TableSim*>(this)->get_ball(id); }
 
 SimError TableSim::strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation) {
-  last_error.clear();
-  SimBall* b = get_ball(id);
-  if (b == nullptr) {
-    last_error = "unknown ball id";
-    return SimError::INVALID_PARAMETER;
-  }
-  if (b->state == SimBall::POCKETED) {
-    last_error = fmt::format("ball {} is pocketed and cannot be struck", id);
-    return SimError::INVALID_PARAMETER;
-  }
-  std::string check = CueStrike::validate(direction, v0, offset, elevation);
-  if (!check.empty()) {
-    last_error = std::move(check);
-    return SimError::INVALID_PARAMETER;
-  }
-  const Motion m = CueStrike::compute(direction, v0, offset, elevation);
-  b->set_motion(m[0], m[1], m[2], m[3], m[4]);
-  std::fill(_left_reported.begin(), _left_reported.end(), 0);
-  return SimError::OK;
+    last_error.clear();
+    SimBall* b = get_ball(id);
+    if (b == nullptr) {
+        last_error = "unknown ball id";
+        return SimError::INVALID_PARAMETER;
+    }
+    if (b->state == SimBall::POCKETED) {
+        last_error = fmt::format("ball {} is pocketed and cannot be struck", id);
+        return SimError::INVALID_PARAMETER;
+    }
+    std::string check = CueStrike::validate(direction, v0, offset, elevation);
+    if (!check.empty()) {
+        last_error = std::move(check);
+        return SimError::INVALID_PARAMETER;
+    }
+    const Motion m = CueStrike::compute(direction, v0, offset, elevation);
+    b->set_motion(m[0], m[1], m[2], m[3], m[4]);
+    std::fill(_left_reported.begin(), _left_reported.end(), 0);
+    return SimError::OK;
 }
 
 bool TableSim::balls_moving() const {
-  for (const SimBall& b : balls)
-    if (b.is_translating()) return true;
-  return false;
+    for (const SimBall& b : balls)
+        if (b.is_translating()) return true;
+    return false;
 }
 
 void TableSim::_ensure_cache() {
-  const int n = static_cast<int>(_ids.size());
-  _bp.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
-  if (_n == n) return;
-  _n = n;
-  const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  _pair_t.assign(nn, INF);
-  _pair_end.assign(nn, -1.0);
-  _pair_pa.assign(nn, -1);
-  _pair_pb.assign(nn, -1);
-  _zeno_streak.assign(nn, 0);
-  _zeno_last.assign(nn, -1e9);
-  _tab_t.assign(static_cast<std::size_t>(n), INF);
-  _tab_end.assign(static_cast<std::size_t>(n), -1.0);
-  _tab_piece.assign(static_cast<std::size_t>(n), -1);
-  _tab_kind.assign(static_cast<std::size_t>(n), NONE);
-  _tab_idx.assign(static_cast<std::size_t>(n), -1);
+    const int n = static_cast<int>(_ids.size());
+    _bp.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
+    if (_n == n) return;
+    _n = n;
+    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    _pair_t.assign(nn, INF);
+    _pair_end.assign(nn, -1.0);
+    _pair_pa.assign(nn, -1);
+    _pair_pb.assign(nn, -1);
+    _zeno_streak.assign(nn, 0);
+    _zeno_last.assign(nn, -1e9);
+    _tab_t.assign(static_cast<std::size_t>(n), INF);
+    _tab_end.assign(static_cast<std::size_t>(n), -1.0);
+    _tab_piece.assign(static_cast<std::size_t>(n), -1);
+    _tab_kind.assign(static_cast<std::size_t>(n), NONE);
+    _tab_idx.assign(static_cast<std::size_t>(n), -1);
 }
 
 // Keeps every ball's clock equal to the simulation clock, so that the exact
 // clock comparisons of the hole rule and the validation hold; a change that
 // happened at the ball's present instant moves with it.
 void TableSim::_sync_clocks() {
-  for (SimBall* b : _bp) {
-    if (b->state == SimBall::POCKETED) continue;
-    if (b->last_transition_time == b->time) b->last_transition_time = time;
-    b->time = time;
-  }
+    for (SimBall* b : _bp) {
+        if (b->state == SimBall::POCKETED) continue;
+        if (b->last_transition_time == b->time) b->last_transition_time = time;
+        b->time = time;
+    }
 }
 
 void TableSim::advance(double dt) {
-  if (!(dt >= 0.0)) {
-    last_error = "dt must be >= 0";
-    return;
-  }
-  _ensure_cache();
-  _call_collisions = 0;
-  _call_zeno_reported = false;
-  _sync_clocks();
-  const int n = _n;
-  double remaining = dt;
-  int iterations = 0;
-  while (remaining > 0.0) {
-    if (++iterations > C::MAX_EVENTS_PER_ADVANCE) {
-      last_error = "too many events in one advance()";
-      log_error(last_error);
-      return;
+    if (!(dt >= 0.0)) {
+        last_error = "dt must be >= 0";
+        return;
     }
-    double horizon = remaining;
-    for (const SimBall* b : _bp)
-      if (b->state != SimBall::POCKETED) horizon = std::min(horizon, b->time_to_event());
-
-    double best = INF;
-    Ev kind = NONE;
-    int ci = -1, cj = -1, cidx = -1;
-    for (int i = 0; i < n; ++i) {
-      const SimBall* bi = _bp[i];
-      if (bi->state == SimBall::POCKETED) continue;
-      const bool ti = bi->is_translating();
-      for (int j = i + 1; j < n; ++j) {
-        const SimBall* bj = _bp[j];
-        if (bj->state == SimBall::POCKETED) continue;
-        if (!ti && !bj->is_translating()) continue;
-        const double t = _cached_pair_time(i, j);
-        if (t <= horizon && t < best) {
-          best = t;
-          kind = PAIR;
-          ci = i;
-          cj = j;
-        }
-      }
-      if (table != nullptr && ti) {
-        const double t = _cached_table_time(i);
-        if (t <= horizon && t < best) {
-          best = t;
-          kind = _tab_kind[i];
-          ci = i;
-          cj = -1;
-          cidx = _tab_idx[i];
-        }
-      }
-    }
-
-    const double step = kind == NONE ? horizon : best;
-    for (SimBall* b : _bp) b->advance(step);
-    time += step;
-    remaining -= step;
+    _ensure_cache();
+    _call_collisions = 0;
+    _call_zeno_reported = false;
     _sync_clocks();
+    const int n = _n;
+    double remaining = dt;
+    int iterations = 0;
+    while (remaining > 0.0) {
+        if (++iterations > C::MAX_EVENTS_PER_ADVANCE) {
+            last_error = "too many events in one advance()";
+            log_error(last_error);
+            return;
+        }
+        double horizon = remaining;
+        for (const SimBall* b : _bp)
+            if (b->state != SimBall::POCKETED) horizon = std::min(horizon, b->time_to_event());
 
-    if (table != nullptr && hole_rule) _pocket_rested_balls(true);
+        double best = INF;
+        Ev kind = NONE;
+        int ci = -1, cj = -1, cidx = -1;
+        for (int i = 0; i < n; ++i) {
+            const SimBall* bi = _bp[i];
+            if (bi->state == SimBall::POCKETED) continue;
+            const bool ti = bi->is_translating();
+            for (int j = i + 1; j < n; ++j) {
+                const SimBall* bj = _bp[j];
+                if (bj->state == SimBall::POCKETED) continue;
+                if (!ti && !bj->is_translating()) continue;
+                const double t = _cached_pair_time(i, j);
+                if (t <= horizon && t < best) {
+                    best = t;
+                    kind = PAIR;
+                    ci = i;
+                    cj = j;
+                }
+            }
+            if (table != nullptr && ti) {
+                const double t = _cached_table_time(i);
+                if (t <= horizon && t < best) {
+                    best = t;
+                    kind = _tab_kind[i];
+                    ci = i;
+                    cj = -1;
+                    cidx = _tab_idx[i];
+                }
+            }
+        }
 
-    // A ball that dropped into a hole at this instant stays dropped: the
-    // event that would have set it moving again is not resolved.
-    const bool dropped = kind != NONE && (_bp[ci]->state == SimBall::POCKETED ||
-                                          (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
-    if (kind == PAIR) {
-      if (dropped || !_resolve(ci, cj)) {
-        const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
-        _pair_t[k] = INF;
-        _pair_pa[k] = _bp[ci]->piece;
-        _pair_pb[k] = _bp[cj]->piece;
-      }
-    } else if (kind != NONE && !dropped) {
-      _resolve_table_event(ci, kind, cidx);
+        const double step = kind == NONE ? horizon : best;
+        for (SimBall* b : _bp) b->advance(step);
+        time += step;
+        remaining -= step;
+        _sync_clocks();
+
+        if (table != nullptr && hole_rule) _pocket_rested_balls(true);
+
+        // A ball that dropped into a hole at this instant stays dropped: the
+        // event that would have set it moving again is not resolved.
+        const bool dropped = kind != NONE && (_bp[ci]->state == SimBall::POCKETED ||
+                                              (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
+        if (kind == PAIR) {
+            if (dropped || !_resolve(ci, cj)) {
+                const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
+                _pair_t[k] = INF;
+                _pair_pa[k] = _bp[ci]->piece;
+                _pair_pb[k] = _bp[cj]->piece;
+            }
+        } else if (kind != NONE && !dropped) {
+            _resolve_table_event(ci, kind, cidx);
+        }
+
+        if (table != nullptr && validate_state && kind != NONE) {
+            const std::int64_t t0 = profile ? now_us() : 0;
+            _validate_ball(ci);
+            if (kind == PAIR) _validate_ball(cj);
+            if (profile) prof_validate_us += now_us() - t0;
+        }
     }
 
-    if (table != nullptr && validate_state && kind != NONE) {
-      const std::int64_t t0 = profile ? now_us() : 0;
-      _validate_ball(ci);
-      if (kind == PAIR) _validate_ball(cj);
-      if (profile) prof_validate_us += now_us() - t0;
+    if (table != nullptr) {
+        if (hole_rule) _pocket_rested_balls(false);
+        if (validate_state) {
+            const std::int64_t t0 = profile ? now_us() : 0;
+            _validate_positions();
+            if (profile) prof_validate_us += now_us() - t0;
+        }
     }
-  }
-
-  if (table != nullptr) {
-    if (hole_rule) _pocket_rested_balls(false);
-    if (validate_state) {
-      const std::int64_t t0 = profile ? now_us() : 0;
-      _validate_positions();
-      if (profile) prof_validate_us += now_us() - t0;
-    }
-  }
 }
 
 double TableSim::_cached_pair_time(int i, int j) {
-  const SimBall& a = *_bp[i];
-  const SimBall& b = *_bp[j];
-  if (!a.is_translating() && !b.is_translating()) return INF;
-  const std::size_t k = static_cast<std::size_t>(i) * _n + j;
-  if (a.piece != _pair_pa[k] || b.piece != _pair_pb[k] || time >= _pair_end[k]) {
-    const double w = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
-    const std::int64_t t0 = profile ? now_us() : 0;
-    const double t = _pair_collision_time(a, b, w);
-    if (profile) {
-      prof_pair_us += now_us() - t0;
-      ++prof_pair_calls;
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
+    if (!a.is_translating() && !b.is_translating()) return INF;
+    const std::size_t k = static_cast<std::size_t>(i) * _n + j;
+    if (a.piece != _pair_pa[k] || b.piece != _pair_pb[k] || time >= _pair_end[k]) {
+        const double w = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
+        const std::int64_t t0 = profile ? now_us() : 0;
+        const double t = _pair_collision_time(a, b, w);
+        if (profile) {
+            prof_pair_us += now_us() - t0;
+            ++prof_pair_calls;
+        }
+        _pair_t[k] = std::isinf(t) ? INF : time + t;
+        _pair_end[k] = time + w;
+        _pair_pa[k] = a.piece;
+        _pair_pb[k] = b.piece;
+        ++stats_cache_recomputes;
     }
-    _pair_t[k] = std::isinf(t) ? INF : time + t;
-    _pair_end[k] = time + w;
-    _pair_pa[k] = a.piece;
-    _pair_pb[k] = b.piece;
-    ++stats_cache_recomputes;
-  }
-  if (std::isinf(_pair_t[k])) return INF;
-  return std::max(0.0, _pair_t[k] - time);
+    if (std::isinf(_pair_t[k])) return INF;
+    return std::max(0.0, _pair_t[k] - time);
 }
 
 double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double L) const {
-  const double D = 2.0 * C::R;
-  const Vec2 r{b.px - a.px, b.py - a.py};
-  const Vec2 v{b.vx - a.vx, b.vy - a.vy};
-  const Vec2 acc{b.accel_x() - a.accel_x(), b.accel_y() - a.accel_y()};
-  const double rl = r.length();
-  const double reach = v.length() * L + 0.5 * acc.length() * L * L;
-  if (rl - reach > D * (1.0 + 1e-9)) return INF;
+    const double D = 2.0 * C::R;
+    const Vec2 r{b.px - a.px, b.py - a.py};
+    const Vec2 v{b.vx - a.vx, b.vy - a.vy};
+    const Vec2 acc{b.accel_x() - a.accel_x(), b.accel_y() - a.accel_y()};
+    const double rl = r.length();
+    const double reach = v.length() * L + 0.5 * acc.length() * L * L;
+    if (rl - reach > D * (1.0 + 1e-9)) return INF;
 
-  const double g0 = rl * rl - D * D;
-  const double touch_tol = D * D * C::EPS_CONTACT;
-  const double gap = D + C::BALL_CONTACT_GAP;
-  const double near_tol = rest_contact ? gap * gap - D * D : touch_tol;
-  if (g0 <= near_tol) {
-    // Coincident centres take the fixed fallback normal.
-    const Vec2 n = rl > 0.0 ? r / rl : BallCollision::FALLBACK_NORMAL;
-    const double s0 = -n.dot(v);
-    if (rest_contact) {
-      if (s0 >= C::BALL_CONTACT_SPEED) return 0.0;
-      const double an = acc.dot(n);
-      if (an < -1e-12) {
-        const double t = (C::BALL_CONTACT_SPEED - s0) / (-an);
-        return t <= L ? t : INF;
-      }
+    const double g0 = rl * rl - D * D;
+    const double touch_tol = D * D * C::EPS_CONTACT;
+    const double gap = D + C::BALL_CONTACT_GAP;
+    const double near_tol = rest_contact ? gap * gap - D * D : touch_tol;
+    if (g0 <= near_tol) {
+        // Coincident centres take the fixed fallback normal.
+        const Vec2 n = rl > 0.0 ? r / rl : BallCollision::FALLBACK_NORMAL;
+        const double s0 = -n.dot(v);
+        if (rest_contact) {
+            if (s0 >= C::BALL_CONTACT_SPEED) return 0.0;
+            const double an = acc.dot(n);
+            if (an < -1e-12) {
+                const double t = (C::BALL_CONTACT_SPEED - s0) / (-an);
+                return t <= L ? t : INF;
+            }
+        }
+        if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
     }
-    if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
-  }
 
-  // Per-axis bound: the gap along one axis alone may rule the contact out.
-  const double rs[2] = {r.x, r.y};
-  const double vs[2] = {v.x, v.y};
-  const double as[2] = {acc.x, acc.y};
-  for (int ax = 0; ax < 2; ++ax) {
-    const double f0 = rs[ax];
-    const double fl = rs[ax] + vs[ax] * L + 0.5 * as[ax] * L * L;
-    double lo = std::min(std::fabs(f0), std::fabs(fl));
-    bool crosses = (f0 < 0.0) != (fl < 0.0);
-    if (as[ax] != 0.0) {
-      const double tp = -vs[ax] / as[ax];
-      if (tp > 0.0 && tp < L) {
-        const double fp = rs[ax] + vs[ax] * tp + 0.5 * as[ax] * tp * tp;
-        lo = std::min(lo, std::fabs(fp));
-        crosses = crosses || ((f0 < 0.0) != (fp < 0.0));
-      }
+    // Per-axis bound: the gap along one axis alone may rule the contact out.
+    const double rs[2] = {r.x, r.y};
+    const double vs[2] = {v.x, v.y};
+    const double as[2] = {acc.x, acc.y};
+    for (int ax = 0; ax < 2; ++ax) {
+        const double f0 = rs[ax];
+        const double fl = rs[ax] + vs[ax] * L + 0.5 * as[ax] * L * L;
+        double lo = std::min(std::fabs(f0), std::fabs(fl));
+        bool crosses = (f0 < 0.0) != (fl < 0.0);
+        if (as[ax] != 0.0) {
+            const double tp = -vs[ax] / as[ax];
+            if (tp > 0.0 && tp < L) {
+                const double fp = rs[ax] + vs[ax] * tp + 0.5 * as[ax] * tp * tp;
+                lo = std::min(lo, std::fabs(fp));
+                crosses = crosses || ((f0 < 0.0) != (fp < 0.0));
+            }
+        }
+        if (crosses) lo = 0.0;
+        if (lo > D) return INF;
     }
-    if (crosses) lo = 0.0;
-    if (lo > D) return INF;
-  }
 
-  const double c[5] = {g0, 2.0 * r.dot(v), v.dot(v) + acc.dot(r), acc.dot(v), 0.25 * acc.dot(acc)};
-  double roots[PolyRoots::MAX_ROOTS];
-  const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, L, roots);
-  for (int k = 0; k < nr; ++k) {
-    const double t = roots[k];
-    const Vec2 d = r + v * t + acc * (0.5 * t * t);
-    const Vec2 w = v + acc * t;
-    const double dl = d.length();
-    if (dl > 0.0 && -d.dot(w) / dl > ball_approach_min) return t;
-  }
-  return INF;
+    const double c[5] = {g0, 2.0 * r.dot(v), v.dot(v) + acc.dot(r), acc.dot(v), 0.25 * acc.dot(acc)};
+    double roots[PolyRoots::MAX_ROOTS];
+    const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, L, roots);
+    for (int k = 0; k < nr; ++k) {
+        const double t = roots[k];
+        const Vec2 d = r + v * t + acc * (0.5 * t * t);
+        const Vec2 w = v + acc * t;
+        const double dl = d.length();
+        if (dl > 0.0 && -d.dot(w) / dl > ball_approach_min) return t;
+    }
+    return INF;
 }
 
 bool TableSim::_resolve(int i, int j) {
-  SimBall& a = *_bp[i];
-  SimBall& b = *_bp[j];
-  CollisionEntry entry;
-  if (log_collisions) {
-    motion_of(a, entry.pre.data());
-    motion_of(b, entry.pre.data() + 5);
-  }
-  const Vec2 d{b.px - a.px, b.py - a.py};
-  const double l = d.length();
-  const Vec2 n = l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL;
-  double e = restitution;
-
-  if (l < 2.0 * C::R) {
-    // Overlapping (or coincident) centres are set exactly 2R apart; what was
-    // predicted from the old positions no longer holds.
-    const double mx = 0.5 * (a.px + b.px);
-    const double my = 0.5 * (a.py + b.py);
-    a.px = mx - n.x * C::R;
-    a.py = my - n.y * C::R;
-    b.px = mx + n.x * C::R;
-    b.py = my + n.y * C::R;
-    ++a.piece;
-    ++b.piece;
-  }
-
-  if (zeno_guard) {
-    const std::size_t k = static_cast<std::size_t>(i) * _n + j;
-    if (time - _zeno_last[k] <= C::ZENO_WINDOW)
-      ++_zeno_streak[k];
-    else
-      _zeno_streak[k] = 1;
-    _zeno_last[k] = time;
-    if (_zeno_streak[k] >= C::ZENO_STREAK) e = 0.0;
-    ++_call_collisions;
-    if (_call_collisions > C::MAX_COLLISIONS_PER_ADVANCE) {
-      e = 0.0;
-      if (!_call_zeno_reported) {
-        _call_zeno_reported = true;
-        _report_error(fmt::format(
-            "Zeno: more than {} ball collisions in one advance() at t={:.6f}, e=0 fallback",
-            C::MAX_COLLISIONS_PER_ADVANCE, time));
-      }
+    SimBall& a = *_bp[i];
+    SimBall& b = *_bp[j];
+    CollisionEntry entry;
+    if (log_collisions) {
+        motion_of(a, entry.pre.data());
+        motion_of(b, entry.pre.data() + 5);
     }
-  }
+    const Vec2 d{b.px - a.px, b.py - a.py};
+    const double l = d.length();
+    const Vec2 n = l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL;
+    double e = restitution;
 
-  if (!BallCollision::resolve(a, b, e, ball_friction_override, restitution_ramp_speed))
-    return false;
-  ++collision_count;
-  if (log_collisions) {
-    entry.t = time;
-    entry.a = a.id;
-    entry.b = b.id;
-    entry.nx = n.x;
-    entry.ny = n.y;
-    motion_of(a, entry.post.data());
-    motion_of(b, entry.post.data() + 5);
-    collision_log.push_back(entry);
-  }
-  return true;
+    if (l < 2.0 * C::R) {
+        // Overlapping (or coincident) centres are set exactly 2R apart; what was
+        // predicted from the old positions no longer holds.
+        const double mx = 0.5 * (a.px + b.px);
+        const double my = 0.5 * (a.py + b.py);
+        a.px = mx - n.x * C::R;
+        a.py = my - n.y * C::R;
+        b.px = mx + n.x * C::R;
+        b.py = my + n.y * C::R;
+        ++a.piece;
+        ++b.piece;
+    }
+
+    if (zeno_guard) {
+        const std::size_t k = static_cast<std::size_t>(i) * _n + j;
+        if (time - _zeno_last[k] <= C::ZENO_WINDOW)
+            ++_zeno_streak[k];
+        else
+            _zeno_streak[k] = 1;
+        _zeno_last[k] = time;
+        if (_zeno_streak[k] >= C::ZENO_STREAK) e = 0.0;
+        ++_call_collisions;
+        if (_call_collisions > C::MAX_COLLISIONS_PER_ADVANCE) {
+            e = 0.0;
+            if (!_call_zeno_reported) {
+                _call_zeno_reported = true;
+                _report_error(fmt::format(
+                    "Zeno: more than {} ball collisions in one advance() at t={:.6f}, e=0 fallback",
+                    C::MAX_COLLISIONS_PER_ADVANCE, time));
+            }
+        }
+    }
+
+    if (!BallCollision::resolve(a, b, e, ball_friction_override, restitution_ramp_speed)) return false;
+    ++collision_count;
+    if (log_collisions) {
+        entry.t = time;
+        entry.a = a.id;
+        entry.b = b.id;
+        entry.nx = n.x;
+        entry.ny = n.y;
+        motion_of(a, entry.post.data());
+        motion_of(b, entry.post.data() + 5);
+        collision_log.push_back(entry);
+    }
+    return true;
 }
 
 void TableSim::_report_error(const std::string& text) {
-  if (static_cast<int>(errors.size()) >= MAX_ERRORS) return;
-  errors.push_back(text);
-  log_error(text);
+    if (static_cast<int>(errors.size()) >= MAX_ERRORS) return;
+    errors.push_back(text);
+    log_error(text);
 }
 
 void TableSim::_report_left_table(int i, const std::string& text) {
-  char& reported = _left_reported[static_cast<std::size_t>(_slot[i])];
-  if (static_cast<int>(errors.size()) >= MAX_ERRORS && reported) return;
-  reported = 1;
-  errors.push_back(text);
-  log_error(text);
+    char& reported = _left_reported[static_cast<std::size_t>(_slot[i])];
+    if (static_cast<int>(errors.size()) >= MAX_ERRORS && reported) return;
+    reported = 1;
+    errors.push_back(text);
+    log_error(text);
 }
 
 }  // namespace velk

@@ -20,93 +20,93 @@ struct TableLayout;
 enum class SimError : int { OK = 0, INVALID_PARAMETER = 1 };
 
 class TableSim {
- public:
-  enum Ev : int { NONE = 0, PAIR, SEGMENT, VERTEX, POCKET };
+public:
+    enum Ev : int { NONE = 0, PAIR, SEGMENT, VERTEX, POCKET };
 
-  static constexpr int MAX_ERRORS = 50;
+    static constexpr int MAX_ERRORS = 50;
 
-  // The registry, in the order the ids were first added. References stay
-  // valid while the simulation lives (balls are never removed).
-  std::deque<SimBall> balls;
-  double time = 0.0;
-  std::string last_error;
-  double restitution = C::E_BALL;
-  double ball_friction_override = -1.0;
-  bool log_collisions = false;
-  std::vector<CollisionEntry> collision_log;
-  std::int64_t collision_count = 0;
-  // The layout the table events run on; nullptr is the open plane. The owner
-  // keeps it alive (several simulations may share one layout).
-  const TableLayout* table = nullptr;
-  std::int64_t cushion_count = 0;
-  std::vector<CushionEntry> cushion_log;
-  std::vector<PocketEntry> pocketed;
-  std::vector<std::string> errors;
-  bool validate_state = true;
-  double restitution_ramp_speed = C::E_RAMP_SPEED;
-  double ball_approach_min = C::EPS_BALL_APPROACH;
-  bool hole_rule = true;
-  bool rest_contact = true;
-  bool zeno_guard = true;
-  std::int64_t stats_cache_recomputes = 0;
-  bool profile = false;
-  std::int64_t prof_pair_us = 0, prof_pair_calls = 0;
-  std::int64_t prof_table_us = 0, prof_table_calls = 0;
-  std::int64_t prof_validate_us = 0;
+    // The registry, in the order the ids were first added. References stay
+    // valid while the simulation lives (balls are never removed).
+    std::deque<SimBall> balls;
+    double time = 0.0;
+    std::string last_error;
+    double restitution = C::E_BALL;
+    double ball_friction_override = -1.0;
+    bool log_collisions = false;
+    std::vector<CollisionEntry> collision_log;
+    std::int64_t collision_count = 0;
+    // The layout the table events run on; nullptr is the open plane. The owner
+    // keeps it alive (several simulations may share one layout).
+    const TableLayout* table = nullptr;
+    std::int64_t cushion_count = 0;
+    std::vector<CushionEntry> cushion_log;
+    std::vector<PocketEntry> pocketed;
+    std::vector<std::string> errors;
+    bool validate_state = true;
+    double restitution_ramp_speed = C::E_RAMP_SPEED;
+    double ball_approach_min = C::EPS_BALL_APPROACH;
+    bool hole_rule = true;
+    bool rest_contact = true;
+    bool zeno_guard = true;
+    std::int64_t stats_cache_recomputes = 0;
+    bool profile = false;
+    std::int64_t prof_pair_us = 0, prof_pair_calls = 0;
+    std::int64_t prof_table_us = 0, prof_table_calls = 0;
+    std::int64_t prof_validate_us = 0;
 
-  SimBall& add_ball(int id, Vec2 pos) { return add_ball_xy(id, pos.x, pos.y); }
-  // A ball at rest at (x, y) with its clock at `time`; an existing id is
-  // replaced in place (its index stays).
-  SimBall& add_ball_xy(int id, double x, double y);
-  SimBall* get_ball(int id);
-  const SimBall* get_ball(int id) const;
-  SimError strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation = 0.0);
-  void advance(double dt);
-  bool balls_moving() const;
-  void invalidate_cache() { _n = -1; }
+    SimBall& add_ball(int id, Vec2 pos) { return add_ball_xy(id, pos.x, pos.y); }
+    // A ball at rest at (x, y) with its clock at `time`; an existing id is
+    // replaced in place (its index stays).
+    SimBall& add_ball_xy(int id, double x, double y);
+    SimBall* get_ball(int id);
+    const SimBall* get_ball(int id) const;
+    SimError strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation = 0.0);
+    void advance(double dt);
+    bool balls_moving() const;
+    void invalidate_cache() { _n = -1; }
 
-  // --- internals (public for the developer tools and tests) ---
-  std::vector<int> _ids;  // ball ids ascending: a ball's index is its place here
-  int _n = -1;            // ball count the caches were built for; -1: invalid
+    // --- internals (public for the developer tools and tests) ---
+    std::vector<int> _ids;  // ball ids ascending: a ball's index is its place here
+    int _n = -1;            // ball count the caches were built for; -1: invalid
 
-  void _ensure_cache();
-  double _cached_pair_time(int i, int j);
-  double _pair_collision_time(const SimBall& a, const SimBall& b, double window) const;
-  bool _resolve(int i, int j);
-  void _report_error(const std::string& text);
+    void _ensure_cache();
+    double _cached_pair_time(int i, int j);
+    double _pair_collision_time(const SimBall& a, const SimBall& b, double window) const;
+    bool _resolve(int i, int j);
+    void _report_error(const std::string& text);
 
-  // Table events (need a layout).
-  double _cached_table_time(int i);
-  double _table_event_time(const SimBall& ball, double window, Ev& kind, int& index) const;
-  void _resolve_table_event(int i, Ev kind, int index);
-  void _resolve_cushion(int i, Ev kind, int index);
-  void _pocket_rested_balls(bool only_now);
-  void _drop_ball(SimBall& ball, int hole);
-  void _validate_ball(int i);
-  void _validate_positions();
-  // Left-the-table texts are how the rules learn of a ball off the table, so
-  // past the cap of `errors` each ball's first one after a strike is kept.
-  void _report_left_table(int i, const std::string& text);
+    // Table events (need a layout).
+    double _cached_table_time(int i);
+    double _table_event_time(const SimBall& ball, double window, Ev& kind, int& index) const;
+    void _resolve_table_event(int i, Ev kind, int index);
+    void _resolve_cushion(int i, Ev kind, int index);
+    void _pocket_rested_balls(bool only_now);
+    void _drop_ball(SimBall& ball, int hole);
+    void _validate_ball(int i);
+    void _validate_positions();
+    // Left-the-table texts are how the rules learn of a ball off the table, so
+    // past the cap of `errors` each ball's first one after a strike is kept.
+    void _report_left_table(int i, const std::string& text);
 
- private:
-  // Index-ordered views and caches, flat arrays sized n or n*n. _slot maps
-  // an index to its place in `balls`; _bp is rebuilt from it by every
-  // advance, so copies of a simulation stay sound.
-  std::vector<int> _slot;
-  std::vector<SimBall*> _bp;
-  std::vector<double> _pair_t, _pair_end;
-  std::vector<std::int64_t> _pair_pa, _pair_pb;
-  std::vector<int> _zeno_streak;
-  std::vector<double> _zeno_last;
-  std::vector<double> _tab_t, _tab_end;
-  std::vector<std::int64_t> _tab_piece;
-  std::vector<Ev> _tab_kind;
-  std::vector<int> _tab_idx;
-  std::vector<char> _left_reported;  // per index: left-the-table text kept since the last strike
-  int _call_collisions = 0;
-  bool _call_zeno_reported = false;
+private:
+    // Index-ordered views and caches, flat arrays sized n or n*n. _slot maps
+    // an index to its place in `balls`; _bp is rebuilt from it by every
+    // advance, so copies of a simulation stay sound.
+    std::vector<int> _slot;
+    std::vector<SimBall*> _bp;
+    std::vector<double> _pair_t, _pair_end;
+    std::vector<std::int64_t> _pair_pa, _pair_pb;
+    std::vector<int> _zeno_streak;
+    std::vector<double> _zeno_last;
+    std::vector<double> _tab_t, _tab_end;
+    std::vector<std::int64_t> _tab_piece;
+    std::vector<Ev> _tab_kind;
+    std::vector<int> _tab_idx;
+    std::vector<char> _left_reported;  // per index: left-the-table text kept since the last strike
+    int _call_collisions = 0;
+    bool _call_zeno_reported = false;
 
-  void _sync_clocks();
+    void _sync_clocks();
 };
 
 }  // namespace velk

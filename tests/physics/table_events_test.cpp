@@ -22,416 +22,416 @@ constexpr double R = C::R;
 constexpr double PI = std::numbers::pi;
 
 TableLayout fixture(const char* name) {
-  TableLayout t;
-  EXPECT_TRUE(t.load_json(std::string(VELK_FIXTURES) + "/physics/" + name)) << name;
-  return t;
+    TableLayout t;
+    EXPECT_TRUE(t.load_json(std::string(VELK_FIXTURES) + "/physics/" + name)) << name;
+    return t;
 }
 
 struct Quiet {
-  std::vector<std::string> texts;
-  ErrorSink old;
-  Quiet() {
-    old = set_error_sink([this](std::string_view t) { texts.emplace_back(t); });
-  }
-  ~Quiet() { set_error_sink(old); }
+    std::vector<std::string> texts;
+    ErrorSink old;
+    Quiet() {
+        old = set_error_sink([this](std::string_view t) { texts.emplace_back(t); });
+    }
+    ~Quiet() { set_error_sink(old); }
 };
 
 void roll(SimBall& b, double vx, double vy) { b.set_motion(vx, vy, -vy / R, vx / R, 0); }
 
 int count_entries(const TableSim& sim, int id) {
-  int n = 0;
-  for (const PocketEntry& e : sim.pocketed) n += e.id == id;
-  return n;
+    int n = 0;
+    for (const PocketEntry& e : sim.pocketed) n += e.id == id;
+    return n;
 }
 
 struct Lcg {
-  std::uint64_t s;
-  double next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(s >> 11) * 0x1.0p-53;
-  }
-  double range(double lo, double hi) { return lo + (hi - lo) * next(); }
+    std::uint64_t s;
+    double next() {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(s >> 11) * 0x1.0p-53;
+    }
+    double range(double lo, double hi) { return lo + (hi - lo) * next(); }
 };
 
 double kinetic(const SimBall& b) {
-  return 0.5 * C::M_BALL * (b.vx * b.vx + b.vy * b.vy) +
-         0.5 * C::I_BALL * (b.wx * b.wx + b.wy * b.wy + b.wz * b.wz);
+    return 0.5 * C::M_BALL * (b.vx * b.vx + b.vy * b.vy) +
+           0.5 * C::I_BALL * (b.wx * b.wx + b.wy * b.wy + b.wz * b.wz);
 }
 
 }  // namespace
 
 TEST(TableEvents, QuadraticRoots) {
-  struct Case {
-    double a, b, c;
-    std::vector<double> roots;
-  } cases[] = {
-      {1, -3, 2, {1, 2}}, {0, 2, -1, {0.5}}, {0, 0, 1, {}}, {1, 0, 1, {}},
-      {1, 0, 0, {0}},     {-1, 0, 4, {-2, 2}}, {1, 2, 1, {-1, -1}},
-  };
-  for (const Case& c : cases) {
-    double out[2];
-    const int n = TableEvents::quadratic_roots(c.a, c.b, c.c, out);
-    ASSERT_EQ(n, static_cast<int>(c.roots.size())) << c.a << " " << c.b << " " << c.c;
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(out[k], c.roots[k], 1e-12);
-  }
+    struct Case {
+        double a, b, c;
+        std::vector<double> roots;
+    } cases[] = {
+        {1, -3, 2, {1, 2}}, {0, 2, -1, {0.5}},   {0, 0, 1, {}},       {1, 0, 1, {}},
+        {1, 0, 0, {0}},     {-1, 0, 4, {-2, 2}}, {1, 2, 1, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        double out[2];
+        const int n = TableEvents::quadratic_roots(c.a, c.b, c.c, out);
+        ASSERT_EQ(n, static_cast<int>(c.roots.size())) << c.a << " " << c.b << " " << c.c;
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(out[k], c.roots[k], 1e-12);
+    }
 }
 
 TEST(TableEvents, SegmentVertexAndPocketTimes) {
-  Seg s;  // the right cushion of a box, acting toward -x
-  s.ax = 1.27;
-  s.ay = -0.635;
-  s.bx = 1.27;
-  s.by = 0.635;
-  s.ux = 0;
-  s.uy = 1;
-  s.nx = -1;
-  s.ny = 0;
-  s.length = 1.27;
-  const double INF = std::numeric_limits<double>::infinity();
-  struct Case {
-    TableEvents::Kinematics k;
-    double window, want;
-  } cases[] = {
-      {{{0, 0}, {1, 0}, {0, 0}}, 5, 1.27 - R},
-      {{{0, 0}, {1, 0}, {0, 0}}, 1.0, INF},                     // beyond the window
-      {{{0, 0}, {-1, 0}, {0, 0}}, 5, INF},                      // moving away
-      {{{1.28, 0}, {0.5, 0}, {0, 0}}, 5, 0.0},                  // behind the line, outward: now
-      {{{1.28, 0}, {-0.5, 0}, {0, 0}}, 5, INF},                 // behind, already coming back
-      {{{0, 0.9}, {1, 0}, {0, 0}}, 5, INF},                     // past the segment's end
-      {{{0, 0}, {1, 0}, {-0.2, 0}}, 5, (1 - std::sqrt(1 - 0.4 * (1.27 - R))) / 0.2},
-      {{{1.0, 0}, {1, 0}, {-4, 0}}, 5, INF},                    // turns back short of it
-  };
-  for (const Case& c : cases) {
-    const double t = TableEvents::segment_time(s, c.k, c.window);
-    if (std::isinf(c.want)) {
-      EXPECT_TRUE(std::isinf(t)) << c.k.p.x << " " << c.k.v.x;
-    } else {
-      EXPECT_NEAR(t, c.want, 1e-12) << c.k.p.x << " " << c.k.v.x;
+    Seg s;  // the right cushion of a box, acting toward -x
+    s.ax = 1.27;
+    s.ay = -0.635;
+    s.bx = 1.27;
+    s.by = 0.635;
+    s.ux = 0;
+    s.uy = 1;
+    s.nx = -1;
+    s.ny = 0;
+    s.length = 1.27;
+    const double INF = std::numeric_limits<double>::infinity();
+    struct Case {
+        TableEvents::Kinematics k;
+        double window, want;
+    } cases[] = {
+        {{{0, 0}, {1, 0}, {0, 0}}, 5, 1.27 - R},
+        {{{0, 0}, {1, 0}, {0, 0}}, 1.0, INF},      // beyond the window
+        {{{0, 0}, {-1, 0}, {0, 0}}, 5, INF},       // moving away
+        {{{1.28, 0}, {0.5, 0}, {0, 0}}, 5, 0.0},   // behind the line, outward: now
+        {{{1.28, 0}, {-0.5, 0}, {0, 0}}, 5, INF},  // behind, already coming back
+        {{{0, 0.9}, {1, 0}, {0, 0}}, 5, INF},      // past the segment's end
+        {{{0, 0}, {1, 0}, {-0.2, 0}}, 5, (1 - std::sqrt(1 - 0.4 * (1.27 - R))) / 0.2},
+        {{{1.0, 0}, {1, 0}, {-4, 0}}, 5, INF},  // turns back short of it
+    };
+    for (const Case& c : cases) {
+        const double t = TableEvents::segment_time(s, c.k, c.window);
+        if (std::isinf(c.want)) {
+            EXPECT_TRUE(std::isinf(t)) << c.k.p.x << " " << c.k.v.x;
+        } else {
+            EXPECT_NEAR(t, c.want, 1e-12) << c.k.p.x << " " << c.k.v.x;
+        }
     }
-  }
-  // A point straight ahead is reached when the centre is R from it.
-  EXPECT_NEAR(TableEvents::vertex_time({1, 0}, {{0, 0}, {2, 0}, {0, 0}}, 5), (1 - R) / 2, 1e-12);
-  EXPECT_TRUE(std::isinf(TableEvents::vertex_time({1, 0.05}, {{0, 0}, {2, 0}, {0, 0}}, 5)));
-  EXPECT_EQ(TableEvents::vertex_time({R, 0}, {{0, 0}, {0.1, 0}, {0, 0}}, 5), 0.0);
+    // A point straight ahead is reached when the centre is R from it.
+    EXPECT_NEAR(TableEvents::vertex_time({1, 0}, {{0, 0}, {2, 0}, {0, 0}}, 5), (1 - R) / 2, 1e-12);
+    EXPECT_TRUE(std::isinf(TableEvents::vertex_time({1, 0.05}, {{0, 0}, {2, 0}, {0, 0}}, 5)));
+    EXPECT_EQ(TableEvents::vertex_time({R, 0}, {{0, 0}, {0.1, 0}, {0, 0}}, 5), 0.0);
 
-  Pocket p;  // a mouth on y = 0.635 between x = -0.08 and 0.08
-  p.ax = -0.08;
-  p.ay = 0.635;
-  p.bx = 0.08;
-  p.by = 0.635;
-  p.ux = 1;
-  p.uy = 0;
-  p.nx = 0;
-  p.ny = -1;
-  p.length = 0.16;
-  EXPECT_NEAR(TableEvents::pocket_time(p, {{0, 0}, {0, 1}, {0, 0}}, 5), 0.635 + R, 1e-12);
-  EXPECT_NEAR(TableEvents::pocket_time(p, {{0.08 + R, 0}, {0, 1}, {0, 0}}, 5), 0.635 + R, 1e-12);
-  EXPECT_TRUE(std::isinf(TableEvents::pocket_time(p, {{0.08 + R + 1e-6, 0}, {0, 1}, {0, 0}}, 5)));
+    Pocket p;  // a mouth on y = 0.635 between x = -0.08 and 0.08
+    p.ax = -0.08;
+    p.ay = 0.635;
+    p.bx = 0.08;
+    p.by = 0.635;
+    p.ux = 1;
+    p.uy = 0;
+    p.nx = 0;
+    p.ny = -1;
+    p.length = 0.16;
+    EXPECT_NEAR(TableEvents::pocket_time(p, {{0, 0}, {0, 1}, {0, 0}}, 5), 0.635 + R, 1e-12);
+    EXPECT_NEAR(TableEvents::pocket_time(p, {{0.08 + R, 0}, {0, 1}, {0, 0}}, 5), 0.635 + R, 1e-12);
+    EXPECT_TRUE(std::isinf(TableEvents::pocket_time(p, {{0.08 + R + 1e-6, 0}, {0, 1}, {0, 0}}, 5)));
 }
 
 TEST(TableEvents, BoxCushionWorkedExample) {
-  const TableLayout box = fixture("box_table.json");
-  TableSim sim;
-  sim.table = &box;
-  sim.log_collisions = true;
-  SimBall& b = sim.add_ball_xy(0, 0, 0);
-  roll(b, 1, 0);
-  sim.advance(2.0);
-  ASSERT_FALSE(sim.cushion_log.empty());
-  const CushionEntry& e = sim.cushion_log[0];
-  EXPECT_EQ(e.kind, "segment");
-  EXPECT_EQ(e.idx, 2);  // Cushion_Right
-  EXPECT_EQ(e.id, 0);
-  EXPECT_NEAR(e.t, 1.317278, 5e-7);
-  EXPECT_NEAR(e.pre[0], 0.870775, 5e-7);
-  EXPECT_EQ(e.nx, -1.0);
-  EXPECT_LT(e.post[0], 0.0);
-  EXPECT_EQ(sim.cushion_count, 1);
-  EXPECT_TRUE(sim.errors.empty());
+    const TableLayout box = fixture("box_table.json");
+    TableSim sim;
+    sim.table = &box;
+    sim.log_collisions = true;
+    SimBall& b = sim.add_ball_xy(0, 0, 0);
+    roll(b, 1, 0);
+    sim.advance(2.0);
+    ASSERT_FALSE(sim.cushion_log.empty());
+    const CushionEntry& e = sim.cushion_log[0];
+    EXPECT_EQ(e.kind, "segment");
+    EXPECT_EQ(e.idx, 2);  // Cushion_Right
+    EXPECT_EQ(e.id, 0);
+    EXPECT_NEAR(e.t, 1.317278, 5e-7);
+    EXPECT_NEAR(e.pre[0], 0.870775, 5e-7);
+    EXPECT_EQ(e.nx, -1.0);
+    EXPECT_LT(e.post[0], 0.0);
+    EXPECT_EQ(sim.cushion_count, 1);
+    EXPECT_TRUE(sim.errors.empty());
 }
 
 TEST(TableEvents, CentreRollIsNotSearched) {
-  // Inside the inner rectangle for its whole window: no table search at all.
-  const TableLayout box = fixture("box_table.json");
-  TableSim sim;
-  sim.table = &box;
-  sim.profile = true;
-  roll(sim.add_ball_xy(0, 0, 0), 0.3, 0.1);
-  sim.advance(10.0);
-  EXPECT_EQ(sim.cushion_count, 0);
-  EXPECT_EQ(sim.prof_table_calls, 1);
-  EXPECT_EQ(sim.stats_cache_recomputes, 1);
+    // Inside the inner rectangle for its whole window: no table search at all.
+    const TableLayout box = fixture("box_table.json");
+    TableSim sim;
+    sim.table = &box;
+    sim.profile = true;
+    roll(sim.add_ball_xy(0, 0, 0), 0.3, 0.1);
+    sim.advance(10.0);
+    EXPECT_EQ(sim.cushion_count, 0);
+    EXPECT_EQ(sim.prof_table_calls, 1);
+    EXPECT_EQ(sim.stats_cache_recomputes, 1);
 }
 
 TEST(TableEvents, SidePocketWorkedExample) {
-  const TableLayout side = fixture("side_pocket.json");
-  TableSim sim;
-  sim.table = &side;
-  roll(sim.add_ball_xy(4, 0, 0), 0, 1);
-  sim.advance(2.0);
-  const SimBall& b = *sim.get_ball(4);
-  EXPECT_EQ(b.state, SimBall::POCKETED);
-  EXPECT_EQ(b.pocket_index, 0);
-  EXPECT_NEAR(b.pocket_time, 0.696639, 5e-7);
-  EXPECT_NEAR(b.px, 0.0, 1e-15);
-  EXPECT_NEAR(b.py, 0.672835, 5e-7);
-  EXPECT_GT(b.vy, 0.0);  // keeps its entry velocity
-  ASSERT_EQ(sim.pocketed.size(), 1u);
-  EXPECT_EQ(sim.pocketed[0].pocket, "Side_T");
-  EXPECT_EQ(sim.pocketed[0].id, 4);
-  EXPECT_NEAR(sim.pocketed[0].t, 0.696639, 5e-7);
+    const TableLayout side = fixture("side_pocket.json");
+    TableSim sim;
+    sim.table = &side;
+    roll(sim.add_ball_xy(4, 0, 0), 0, 1);
+    sim.advance(2.0);
+    const SimBall& b = *sim.get_ball(4);
+    EXPECT_EQ(b.state, SimBall::POCKETED);
+    EXPECT_EQ(b.pocket_index, 0);
+    EXPECT_NEAR(b.pocket_time, 0.696639, 5e-7);
+    EXPECT_NEAR(b.px, 0.0, 1e-15);
+    EXPECT_NEAR(b.py, 0.672835, 5e-7);
+    EXPECT_GT(b.vy, 0.0);  // keeps its entry velocity
+    ASSERT_EQ(sim.pocketed.size(), 1u);
+    EXPECT_EQ(sim.pocketed[0].pocket, "Side_T");
+    EXPECT_EQ(sim.pocketed[0].id, 4);
+    EXPECT_NEAR(sim.pocketed[0].t, 0.696639, 5e-7);
 }
 
 TEST(TableEvents, JawPointIsAVertex) {
-  const TableLayout corner = fixture("corner_pocket.json");
-  ASSERT_EQ(corner.vertices[8], (Vec2{1.19, 0.635}));
-  TableSim sim;
-  sim.table = &corner;
-  sim.log_collisions = true;
-  const double th = -67.5 * PI / 180;
-  const Vec2 out{std::cos(th), std::sin(th)};
-  const Vec2 start = corner.vertices[8] + out * 0.1;
-  roll(sim.add_ball(0, start), -0.5 * out.x, -0.5 * out.y);
-  sim.advance(0.5);
-  ASSERT_FALSE(sim.cushion_log.empty());
-  const CushionEntry& e = sim.cushion_log[0];
-  EXPECT_EQ(e.kind, "vertex");
-  EXPECT_EQ(e.idx, 8);
-  EXPECT_NEAR(e.nx, out.x, 1e-9);
-  EXPECT_NEAR(e.ny, out.y, 1e-9);
-  // Rebounds along the line from the vertex to its centre.
-  const double sp = std::hypot(e.post[0], e.post[1]);
-  EXPECT_GT(sp, 0.1);
-  EXPECT_NEAR(e.post[0] / sp, out.x, 1e-9);
-  EXPECT_NEAR(e.post[1] / sp, out.y, 1e-9);
+    const TableLayout corner = fixture("corner_pocket.json");
+    ASSERT_EQ(corner.vertices[8], (Vec2{1.19, 0.635}));
+    TableSim sim;
+    sim.table = &corner;
+    sim.log_collisions = true;
+    const double th = -67.5 * PI / 180;
+    const Vec2 out{std::cos(th), std::sin(th)};
+    const Vec2 start = corner.vertices[8] + out * 0.1;
+    roll(sim.add_ball(0, start), -0.5 * out.x, -0.5 * out.y);
+    sim.advance(0.5);
+    ASSERT_FALSE(sim.cushion_log.empty());
+    const CushionEntry& e = sim.cushion_log[0];
+    EXPECT_EQ(e.kind, "vertex");
+    EXPECT_EQ(e.idx, 8);
+    EXPECT_NEAR(e.nx, out.x, 1e-9);
+    EXPECT_NEAR(e.ny, out.y, 1e-9);
+    // Rebounds along the line from the vertex to its centre.
+    const double sp = std::hypot(e.post[0], e.post[1]);
+    EXPECT_GT(sp, 0.1);
+    EXPECT_NEAR(e.post[0] / sp, out.x, 1e-9);
+    EXPECT_NEAR(e.post[1] / sp, out.y, 1e-9);
 }
 
 TEST(TableEvents, HoleRule) {
-  const TableLayout side = fixture("side_pocket.json");
-  {
-    TableSim sim;
-    sim.table = &side;
-    sim.add_ball_xy(3, 0, 0.69);
-    sim.advance(0.0);
-    EXPECT_EQ(sim.get_ball(3)->state, SimBall::POCKETED);
-    EXPECT_EQ(sim.get_ball(3)->pocket_index, 0);
-    ASSERT_EQ(sim.pocketed.size(), 1u);
-    EXPECT_EQ(sim.pocketed[0].pocket, "Side_T");
-    sim.advance(1.0);
-    EXPECT_EQ(sim.pocketed.size(), 1u);
-  }
-  {
-    TableSim sim;
-    sim.table = &side;
-    sim.hole_rule = false;
-    sim.add_ball_xy(3, 0, 0.69);
-    sim.advance(0.5);
-    EXPECT_EQ(sim.get_ball(3)->state, SimBall::STATIONARY);
-    EXPECT_TRUE(sim.pocketed.empty());
-  }
-  {
-    // A hole that matches no pocket: index -1, empty name.
-    TableLayout t = side;
-    t.holes[0].pocket_index = -1;
-    TableSim sim;
-    sim.table = &t;
-    sim.add_ball_xy(3, 0, 0.69);
-    sim.advance(0.0);
-    EXPECT_EQ(sim.get_ball(3)->pocket_index, -1);
-    ASSERT_EQ(sim.pocketed.size(), 1u);
-    EXPECT_EQ(sim.pocketed[0].pocket, "");
-  }
+    const TableLayout side = fixture("side_pocket.json");
+    {
+        TableSim sim;
+        sim.table = &side;
+        sim.add_ball_xy(3, 0, 0.69);
+        sim.advance(0.0);
+        EXPECT_EQ(sim.get_ball(3)->state, SimBall::POCKETED);
+        EXPECT_EQ(sim.get_ball(3)->pocket_index, 0);
+        ASSERT_EQ(sim.pocketed.size(), 1u);
+        EXPECT_EQ(sim.pocketed[0].pocket, "Side_T");
+        sim.advance(1.0);
+        EXPECT_EQ(sim.pocketed.size(), 1u);
+    }
+    {
+        TableSim sim;
+        sim.table = &side;
+        sim.hole_rule = false;
+        sim.add_ball_xy(3, 0, 0.69);
+        sim.advance(0.5);
+        EXPECT_EQ(sim.get_ball(3)->state, SimBall::STATIONARY);
+        EXPECT_TRUE(sim.pocketed.empty());
+    }
+    {
+        // A hole that matches no pocket: index -1, empty name.
+        TableLayout t = side;
+        t.holes[0].pocket_index = -1;
+        TableSim sim;
+        sim.table = &t;
+        sim.add_ball_xy(3, 0, 0.69);
+        sim.advance(0.0);
+        EXPECT_EQ(sim.get_ball(3)->pocket_index, -1);
+        ASSERT_EQ(sim.pocketed.size(), 1u);
+        EXPECT_EQ(sim.pocketed[0].pocket, "");
+    }
 }
 
 TEST(TableEvents, BallStoppingOverHoleDropsAtOnce) {
-  // Stops short of the pocketing line but over the hole: it drops at the
-  // instant it stops, not at the end of the call; also a ball that was
-  // pocketed before and put back by its owner (its clock had stood still).
-  const TableLayout side = fixture("side_pocket.json");
-  for (const bool revived : {false, true}) {
-    TableSim sim;
-    sim.table = &side;
-    SimBall& b = sim.add_ball_xy(2, 0, 0.5);
-    if (revived) {
-      b.pocket(-1, 0.0);
-      sim.advance(1.0);
-      b.state = SimBall::STATIONARY;
-      b.pocket_index = -1;
-      b.set_motion(0, 0, 0, 0, 0);
+    // Stops short of the pocketing line but over the hole: it drops at the
+    // instant it stops, not at the end of the call; also a ball that was
+    // pocketed before and put back by its owner (its clock had stood still).
+    const TableLayout side = fixture("side_pocket.json");
+    for (const bool revived : {false, true}) {
+        TableSim sim;
+        sim.table = &side;
+        SimBall& b = sim.add_ball_xy(2, 0, 0.5);
+        if (revived) {
+            b.pocket(-1, 0.0);
+            sim.advance(1.0);
+            b.state = SimBall::STATIONARY;
+            b.pocket_index = -1;
+            b.set_motion(0, 0, 0, 0, 0);
+        }
+        const double t0 = sim.time;
+        const double v = std::sqrt(2 * C::ROLL_DECEL * 0.15);
+        roll(b, 0, v);
+        sim.advance(0.3);  // the stop falls inside a later call
+        sim.advance(10.0);
+        EXPECT_EQ(b.state, SimBall::POCKETED);
+        EXPECT_NEAR(b.pocket_time, t0 + v / C::ROLL_DECEL, 1e-12) << revived;
+        EXPECT_NEAR(b.py, 0.65, 1e-9);
+        ASSERT_EQ(sim.pocketed.size(), 1u);
+        EXPECT_EQ(sim.pocketed[0].t, b.pocket_time);
     }
-    const double t0 = sim.time;
-    const double v = std::sqrt(2 * C::ROLL_DECEL * 0.15);
-    roll(b, 0, v);
-    sim.advance(0.3);  // the stop falls inside a later call
-    sim.advance(10.0);
-    EXPECT_EQ(b.state, SimBall::POCKETED);
-    EXPECT_NEAR(b.pocket_time, t0 + v / C::ROLL_DECEL, 1e-12) << revived;
-    EXPECT_NEAR(b.py, 0.65, 1e-9);
-    ASSERT_EQ(sim.pocketed.size(), 1u);
-    EXPECT_EQ(sim.pocketed[0].t, b.pocket_time);
-  }
 }
 
 TEST(TableEvents, DropWinsOverSameInstantContact) {
-  // Ball 1 rests over the hole; ball 0 touches it and moves into it at the
-  // same instant. The dropped ball is not set moving again.
-  const TableLayout side = fixture("side_pocket.json");
-  TableSim sim;
-  sim.table = &side;
-  sim.add_ball_xy(1, 0, 0.69);
-  roll(sim.add_ball_xy(0, 0, 0.69 - 2 * R), 0, 0.5);
-  sim.advance(2.0);
-  const SimBall& b = *sim.get_ball(1);
-  EXPECT_EQ(b.state, SimBall::POCKETED);
-  EXPECT_EQ(b.pocket_time, 0.0);
-  EXPECT_EQ(count_entries(sim, 1), 1);
-  EXPECT_EQ(sim.collision_count, 0);
-  EXPECT_EQ(count_entries(sim, 0), 1);
+    // Ball 1 rests over the hole; ball 0 touches it and moves into it at the
+    // same instant. The dropped ball is not set moving again.
+    const TableLayout side = fixture("side_pocket.json");
+    TableSim sim;
+    sim.table = &side;
+    sim.add_ball_xy(1, 0, 0.69);
+    roll(sim.add_ball_xy(0, 0, 0.69 - 2 * R), 0, 0.5);
+    sim.advance(2.0);
+    const SimBall& b = *sim.get_ball(1);
+    EXPECT_EQ(b.state, SimBall::POCKETED);
+    EXPECT_EQ(b.pocket_time, 0.0);
+    EXPECT_EQ(count_entries(sim, 1), 1);
+    EXPECT_EQ(sim.collision_count, 0);
+    EXPECT_EQ(count_entries(sim, 0), 1);
 }
 
 TEST(TableEvents, Validation) {
-  Quiet quiet;
-  const TableLayout box = fixture("box_table.json");
-  struct Case {
-    double beyond;
-    bool validate;
-    std::string text;
-  } cases[] = {
-      {0.081, true, "ball 3 left the table: (1.351000, 0.000000) at t=0.000000"},
-      {0.079, true, ""},
-      {0.081, false, ""},
-      {0.02, true, "ball 3 penetrates a cushion: (1.290000, 0.000000) dist=0.020000 at t=0.000000"},
-  };
-  for (const Case& c : cases) {
+    Quiet quiet;
+    const TableLayout box = fixture("box_table.json");
+    struct Case {
+        double beyond;
+        bool validate;
+        std::string text;
+    } cases[] = {
+        {0.081, true, "ball 3 left the table: (1.351000, 0.000000) at t=0.000000"},
+        {0.079, true, ""},
+        {0.081, false, ""},
+        {0.02, true, "ball 3 penetrates a cushion: (1.290000, 0.000000) dist=0.020000 at t=0.000000"},
+    };
+    for (const Case& c : cases) {
+        TableSim sim;
+        sim.table = &box;
+        sim.validate_state = c.validate;
+        roll(sim.add_ball_xy(3, 1.27 + c.beyond, 0), 0, 0.1);
+        sim.advance(0.0);
+        if (c.text.empty()) {
+            EXPECT_TRUE(sim.errors.empty()) << c.beyond << " " << sim.errors.size();
+        } else {
+            ASSERT_EQ(sim.errors.size(), 1u) << c.beyond;
+            EXPECT_EQ(sim.errors[0], c.text);
+        }
+    }
+    // A resting ball is looked at only at the instant it came to rest.
     TableSim sim;
     sim.table = &box;
-    sim.validate_state = c.validate;
-    roll(sim.add_ball_xy(3, 1.27 + c.beyond, 0), 0, 0.1);
-    sim.advance(0.0);
-    if (c.text.empty()) {
-      EXPECT_TRUE(sim.errors.empty()) << c.beyond << " " << sim.errors.size();
-    } else {
-      ASSERT_EQ(sim.errors.size(), 1u) << c.beyond;
-      EXPECT_EQ(sim.errors[0], c.text);
-    }
-  }
-  // A resting ball is looked at only at the instant it came to rest.
-  TableSim sim;
-  sim.table = &box;
-  sim.add_ball_xy(3, 1.4, 0);
-  sim.advance(0.1);
-  EXPECT_TRUE(sim.errors.empty());
+    sim.add_ball_xy(3, 1.4, 0);
+    sim.advance(0.1);
+    EXPECT_TRUE(sim.errors.empty());
 }
 
 TEST(TableEvents, LeftTableTextSurvivesTheErrorCap) {
-  Quiet quiet;
-  const TableLayout box = fixture("box_table.json");
-  TableSim sim;
-  sim.table = &box;
-  for (int k = 0; k < TableSim::MAX_ERRORS; ++k) sim._report_error("earlier");
-  sim.add_ball_xy(5, 1.4, 0.0);
-  ASSERT_EQ(sim.strike(5, {0, 1}, 0.05, {0, 0}), SimError::OK);
-  sim.advance(0.05);
-  sim.advance(0.05);
-  ASSERT_EQ(sim.errors.size(), 51u);
-  EXPECT_EQ(sim.errors.back().rfind("ball 5 left the table: (1.400000, ", 0), 0u);
-  // The shot report reads the id as the second word.
-  EXPECT_EQ(sim.errors.back().substr(5, 2), "5 ");
-  // Another error is still dropped; the next stroke reports the ball again.
-  sim._report_error("later");
-  EXPECT_EQ(sim.errors.size(), 51u);
-  ASSERT_EQ(sim.strike(5, {0, -1}, 0.05, {0, 0}), SimError::OK);
-  sim.advance(0.05);
-  EXPECT_EQ(sim.errors.size(), 52u);
+    Quiet quiet;
+    const TableLayout box = fixture("box_table.json");
+    TableSim sim;
+    sim.table = &box;
+    for (int k = 0; k < TableSim::MAX_ERRORS; ++k) sim._report_error("earlier");
+    sim.add_ball_xy(5, 1.4, 0.0);
+    ASSERT_EQ(sim.strike(5, {0, 1}, 0.05, {0, 0}), SimError::OK);
+    sim.advance(0.05);
+    sim.advance(0.05);
+    ASSERT_EQ(sim.errors.size(), 51u);
+    EXPECT_EQ(sim.errors.back().rfind("ball 5 left the table: (1.400000, ", 0), 0u);
+    // The shot report reads the id as the second word.
+    EXPECT_EQ(sim.errors.back().substr(5, 2), "5 ");
+    // Another error is still dropped; the next stroke reports the ball again.
+    sim._report_error("later");
+    EXPECT_EQ(sim.errors.size(), 51u);
+    ASSERT_EQ(sim.strike(5, {0, -1}, 0.05, {0, 0}), SimError::OK);
+    sim.advance(0.05);
+    EXPECT_EQ(sim.errors.size(), 52u);
 }
 
 TEST(TableEvents, TextsIgnoreTheLocale) {
-  struct Comma : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-  };
-  Quiet quiet;
-  const std::locale old = std::locale::global(std::locale(std::locale::classic(), new Comma));
-  const TableLayout box = fixture("box_table.json");
-  TableSim sim;
-  sim.table = &box;
-  roll(sim.add_ball_xy(12, 1234.5, 0), 0, 0.1);
-  sim.advance(0.0);
-  std::locale::global(old);
-  ASSERT_EQ(sim.errors.size(), 1u);
-  EXPECT_EQ(sim.errors[0], "ball 12 left the table: (1234.500000, 0.000000) at t=0.000000");
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    Quiet quiet;
+    const std::locale old = std::locale::global(std::locale(std::locale::classic(), new Comma));
+    const TableLayout box = fixture("box_table.json");
+    TableSim sim;
+    sim.table = &box;
+    roll(sim.add_ball_xy(12, 1234.5, 0), 0, 0.1);
+    sim.advance(0.0);
+    std::locale::global(old);
+    ASSERT_EQ(sim.errors.size(), 1u);
+    EXPECT_EQ(sim.errors[0], "ball 12 left the table: (1234.500000, 0.000000) at t=0.000000");
 }
 
 TEST(TableEvents, RandomStrokesOnFixtureTables) {
-  Quiet quiet;
-  const TableLayout tables[] = {fixture("box_table.json"), fixture("side_pocket.json"),
-                                fixture("corner_pocket.json")};
-  Lcg rng{20240601};
-  int pocketings = 0, cushions = 0;
-  for (int run = 0; run < 200; ++run) {
-    const TableLayout& t = tables[run % 3];
-    TableSim sim;
-    sim.table = &t;
-    sim.log_collisions = true;
-    const int nballs = 1 + run % 7;
-    std::vector<Vec2> placed;
-    while (static_cast<int>(placed.size()) < nballs) {
-      const Vec2 p{rng.range(-t.nose_x + R + 0.01, t.nose_x - R - 0.01),
-                   rng.range(-t.nose_y + R + 0.01, t.nose_y - R - 0.01)};
-      bool free = true;
-      for (Vec2 q : placed) free = free && (p - q).length() > 2 * R + 0.001;
-      for (const Hole& h : t.holes) free = free && !h.contains(p);
-      if (free) placed.push_back(p);
+    Quiet quiet;
+    const TableLayout tables[] = {fixture("box_table.json"), fixture("side_pocket.json"),
+                                  fixture("corner_pocket.json")};
+    Lcg rng{20240601};
+    int pocketings = 0, cushions = 0;
+    for (int run = 0; run < 200; ++run) {
+        const TableLayout& t = tables[run % 3];
+        TableSim sim;
+        sim.table = &t;
+        sim.log_collisions = true;
+        const int nballs = 1 + run % 7;
+        std::vector<Vec2> placed;
+        while (static_cast<int>(placed.size()) < nballs) {
+            const Vec2 p{rng.range(-t.nose_x + R + 0.01, t.nose_x - R - 0.01),
+                         rng.range(-t.nose_y + R + 0.01, t.nose_y - R - 0.01)};
+            bool free = true;
+            for (Vec2 q : placed) free = free && (p - q).length() > 2 * R + 0.001;
+            for (const Hole& h : t.holes) free = free && !h.contains(p);
+            if (free) placed.push_back(p);
+        }
+        for (int k = 0; k < nballs; ++k) sim.add_ball(k, placed[k]);
+        // Half the strokes on pocket tables go roughly toward the mouth.
+        double ang = rng.range(0, 2 * PI);
+        if (!t.pockets.empty() && rng.next() < 0.5) {
+            const Pocket& pk = t.pockets[0];
+            const Vec2 to = Vec2{0.5 * (pk.ax + pk.bx), 0.5 * (pk.ay + pk.by)} - placed[0];
+            ang = std::atan2(to.y, to.x) + rng.range(-0.05, 0.05);
+        }
+        const double orad = 0.6 * R * std::sqrt(rng.next());
+        const double oang = rng.range(0, 2 * PI);
+        ASSERT_EQ(sim.strike(0, {std::cos(ang), std::sin(ang)}, rng.range(0, 6.0),
+                             {orad * std::cos(oang), orad * std::sin(oang)}, rng.range(0, PI / 6)),
+                  SimError::OK);
+        double energy = 0;
+        for (const SimBall& b : sim.balls) energy += kinetic(b);
+        int calls = 0;
+        while (sim.balls_moving() && calls < 2000) {
+            sim.advance(0.05);
+            ++calls;
+            double e = 0;
+            for (const SimBall& b : sim.balls)
+                if (b.state != SimBall::POCKETED) e += kinetic(b);
+            ASSERT_LE(e, energy * (1 + 1e-9) + 1e-15) << "run " << run;
+            energy = e;
+        }
+        ASSERT_FALSE(sim.balls_moving()) << "run " << run;
+        EXPECT_TRUE(sim.errors.empty()) << "run " << run << ": " << sim.errors.front();
+        for (const SimBall& b : sim.balls) {
+            EXPECT_EQ(count_entries(sim, b.id), b.state == SimBall::POCKETED ? 1 : 0) << "run " << run;
+            if (b.state != SimBall::POCKETED) {
+                EXPECT_GE(t.distance_to_cushions(b.px, b.py), R - C::PENETRATION_TOL) << "run " << run;
+            }
+        }
+        for (const CushionEntry& e : sim.cushion_log) {
+            EXPECT_GE(e.post[0] * e.nx + e.post[1] * e.ny, 0.0) << "run " << run;
+            const double ke0 = e.pre[0] * e.pre[0] + e.pre[1] * e.pre[1];
+            const double ke1 = e.post[0] * e.post[0] + e.post[1] * e.post[1];
+            double r0 = 0, r1 = 0;
+            for (int m = 2; m < 5; ++m) {
+                r0 += e.pre[m] * e.pre[m];
+                r1 += e.post[m] * e.post[m];
+            }
+            EXPECT_LE(C::M_BALL * ke1 + C::I_BALL * r1, (C::M_BALL * ke0 + C::I_BALL * r0) * (1 + 1e-9));
+        }
+        pocketings += static_cast<int>(sim.pocketed.size());
+        cushions += static_cast<int>(sim.cushion_log.size());
     }
-    for (int k = 0; k < nballs; ++k) sim.add_ball(k, placed[k]);
-    // Half the strokes on pocket tables go roughly toward the mouth.
-    double ang = rng.range(0, 2 * PI);
-    if (!t.pockets.empty() && rng.next() < 0.5) {
-      const Pocket& pk = t.pockets[0];
-      const Vec2 to = Vec2{0.5 * (pk.ax + pk.bx), 0.5 * (pk.ay + pk.by)} - placed[0];
-      ang = std::atan2(to.y, to.x) + rng.range(-0.05, 0.05);
-    }
-    const double orad = 0.6 * R * std::sqrt(rng.next());
-    const double oang = rng.range(0, 2 * PI);
-    ASSERT_EQ(sim.strike(0, {std::cos(ang), std::sin(ang)}, rng.range(0, 6.0),
-                         {orad * std::cos(oang), orad * std::sin(oang)}, rng.range(0, PI / 6)),
-              SimError::OK);
-    double energy = 0;
-    for (const SimBall& b : sim.balls) energy += kinetic(b);
-    int calls = 0;
-    while (sim.balls_moving() && calls < 2000) {
-      sim.advance(0.05);
-      ++calls;
-      double e = 0;
-      for (const SimBall& b : sim.balls)
-        if (b.state != SimBall::POCKETED) e += kinetic(b);
-      ASSERT_LE(e, energy * (1 + 1e-9) + 1e-15) << "run " << run;
-      energy = e;
-    }
-    ASSERT_FALSE(sim.balls_moving()) << "run " << run;
-    EXPECT_TRUE(sim.errors.empty()) << "run " << run << ": " << sim.errors.front();
-    for (const SimBall& b : sim.balls) {
-      EXPECT_EQ(count_entries(sim, b.id), b.state == SimBall::POCKETED ? 1 : 0) << "run " << run;
-      if (b.state != SimBall::POCKETED) {
-        EXPECT_GE(t.distance_to_cushions(b.px, b.py), R - C::PENETRATION_TOL) << "run " << run;
-      }
-    }
-    for (const CushionEntry& e : sim.cushion_log) {
-      EXPECT_GE(e.post[0] * e.nx + e.post[1] * e.ny, 0.0) << "run " << run;
-      const double ke0 = e.pre[0] * e.pre[0] + e.pre[1] * e.pre[1];
-      const double ke1 = e.post[0] * e.post[0] + e.post[1] * e.post[1];
-      double r0 = 0, r1 = 0;
-      for (int m = 2; m < 5; ++m) {
-        r0 += e.pre[m] * e.pre[m];
-        r1 += e.post[m] * e.post[m];
-      }
-      EXPECT_LE(C::M_BALL * ke1 + C::I_BALL * r1, (C::M_BALL * ke0 + C::I_BALL * r0) * (1 + 1e-9));
-    }
-    pocketings += static_cast<int>(sim.pocketed.size());
-    cushions += static_cast<int>(sim.cushion_log.size());
-  }
-  // The sample reaches pockets and cushions, or it would show nothing.
-  EXPECT_GT(pocketings, 10);
-  EXPECT_GT(cushions, 200);
+    // The sample reaches pockets and cushions, or it would show nothing.
+    EXPECT_GT(pocketings, 10);
+    EXPECT_GT(cushions, 200);
 }
