@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/error_log.h"
+#include "engine/core/paths.h"
+#include "game/app_settings.h"
+#include "game/ui/translation_service.h"
 
 namespace velk::LocaleManager {
 
@@ -86,6 +92,73 @@ std::string pick_language(std::string_view os_locale, std::string_view saved,
   if (contains(available, base)) return base;
   if (base == "pt" && contains(available, "pt_BR")) return "pt_BR";
   return std::string(FALLBACK);
+}
+
+std::string translations_dir() {
+  return (std::filesystem::path(Paths::res_root()) / "translations").string();
+}
+
+void load_translations() {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> before = TranslationService::loaded_codes();
+  std::error_code ec;
+  fs::directory_iterator it(translations_dir(), ec);
+  if (ec) return;
+  std::vector<std::string> names;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    // Packaged builds list redirected files under this suffix.
+    if (name.size() > 6 && name.ends_with(".remap")) name.resize(name.size() - 6);
+    if (name.size() <= 3 || !name.ends_with(".po")) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    std::string code = name.substr(0, name.size() - 3);
+    if (contains(before, code)) continue;
+    std::vector<std::string> errors;
+    auto cat = PoCatalogue::load((fs::path(translations_dir()) / name).string(), &errors);
+    if (!cat) continue;
+    for (const std::string& e : errors) ErrorLog::warning("translations: " + name + " " + e);
+    TranslationService::add_catalogue(std::move(code), std::move(*cat));
+  }
+}
+
+std::vector<std::string> supported() { return TranslationService::loaded_codes(); }
+
+std::string saved_language() {
+  AppSettings::migrate_legacy();
+  return AppSettings::get_text(AppSettings::LANGUAGE);
+}
+
+std::string init_locale() {
+  load_translations();
+  std::string code = pick_language(system_locale(), saved_language(), supported());
+  TranslationService::set_locale(code);
+  return code;
+}
+
+void set_language(std::string_view code, bool persist) {
+  std::string chosen = contains(supported(), code) ? std::string(code) : std::string(FALLBACK);
+  TranslationService::set_locale(chosen);
+  if (persist) AppSettings::set_value(AppSettings::LANGUAGE, AppSettings::Value(chosen));
+}
+
+std::string set_auto() {
+  AppSettings::set_value(AppSettings::LANGUAGE, AppSettings::Value(std::string()));
+  std::string code = pick_language(system_locale(), "", supported());
+  TranslationService::set_locale(code);
+  return code;
+}
+
+std::string current() { return pick_language(TranslationService::locale(), "", supported()); }
+
+std::string language_name(std::string_view code) {
+  if (const PoCatalogue* cat = TranslationService::catalogue(code))
+    if (const std::string* name = cat->find("LANG_NAME"); name && !name->empty()) return *name;
+  return std::string(code);
 }
 
 }  // namespace velk::LocaleManager

@@ -26,4 +26,25 @@ std::string system_locale();
 std::string pick_language(std::string_view os_locale, std::string_view saved,
                           const std::vector<std::string>& available);
 
+// The folder of the shipped catalogues: translations/ in the resources.
+std::string translations_dir();
+
+// Registers every catalogue of translations_dir() that is not loaded yet.
+void load_translations();
+// The codes of the loaded catalogues, in the translation service's order.
+std::vector<std::string> supported();
+// "ui/language" after the one-time import of old settings; empty: follow the system.
+std::string saved_language();
+// Loads the catalogues, then applies and returns the saved or the system's choice.
+std::string init_locale();
+// Applies `code` ("en" when it has no catalogue); with `persist` it is saved in
+// "ui/language", which announces the key.
+void set_language(std::string_view code, bool persist = true);
+// Saves the empty language (announced at once), then applies the system's choice.
+std::string set_auto();
+// The loaded code that best matches the applied language.
+std::string current();
+// The catalogue's own name of its language, or the code itself.
+std::string language_name(std::string_view code);
+
 }  // namespace velk::LocaleManager

@@ -1,0 +1,52 @@
+#pragma once
+// The game's look shared by every self-drawn control: the colour palette and the
+// rounded box used for panels, buttons and rings. The font stack joins this
+// module with the 2D drawing layer.
+
+#include <string_view>
+
+#include "game/game_constants.h"
+
+namespace velk::UITheme {
+
+using Color = GC::Rgba;
+
+inline constexpr Color NAVY_DARK{0.027, 0.102, 0.2, 1.0};
+inline constexpr Color NAVY{0.039, 0.141, 0.282, 1.0};
+inline constexpr Color NAVY_LIGHT{0.09, 0.235, 0.44, 1.0};
+inline constexpr Color GOLD{1.0, 0.788, 0.235, 1.0};
+inline constexpr Color CREAM{0.957, 0.914, 0.784, 1.0};
+inline constexpr Color MAROON{0.416, 0.047, 0.078, 1.0};
+inline constexpr Color PANEL_BG{NAVY_DARK.r, NAVY_DARK.g, NAVY_DARK.b, 0.88};
+inline constexpr Color OK{0.3, 0.85, 0.55, 1.0};
+inline constexpr Color WARN{1.0, 0.55, 0.15, 1.0};
+inline constexpr Color DANGER{1.0, 0.28, 0.22, 1.0};
+inline constexpr Color TRANSPARENT{0.0, 0.0, 0.0, 0.0};
+
+// A palette colour at another opacity: red, green and blue kept, alpha replaced.
+constexpr Color with_alpha(const Color& c, double a) { return Color{c.r, c.g, c.b, a}; }
+
+// A flat, anti-aliased box: fill, the same whole-pixel radius on all four
+// corners, an optional border of the same whole-pixel width on all four sides,
+// and no content margins.
+struct BoxStyle {
+  Color fill;
+  int corner_radius = 0;
+  Color border = TRANSPARENT;
+  int border_width = 0;  // 0: no border at all
+  bool anti_aliased = true;
+  int content_margin = 0;
+};
+
+// The radius and a border width above 0 are cut to whole pixels; a border is at least 1 px wide.
+BoxStyle rounded_box(const Color& color, double radius, const Color& border = TRANSPARENT, double border_w = 0.0);
+
+// Font files of the stack in assets/fonts/, main face first, then the fallbacks in order.
+inline constexpr std::string_view FONT = "assets/fonts/LilitaOne-Regular.ttf";
+inline constexpr std::string_view FONT_TR = "assets/fonts/Baloo2.ttf";
+inline constexpr std::string_view FONT_GLOBAL = "assets/fonts/NotoSans.ttf";
+inline constexpr std::string_view FONT_ARABIC = "assets/fonts/NotoSansArabic.ttf";
+inline constexpr std::string_view FONT_HINDI = "assets/fonts/NotoSansDevanagari.ttf";
+inline constexpr double FALLBACK_WEIGHT = 700.0;
+
+}  // namespace velk::UITheme
