@@ -129,6 +129,17 @@ private:
             const json* v = nullptr;
             Vec2 inward{};
             if (!member(cushion, where, "inward", v) || !point(*v, where + ".inward", inward)) return false;
+            const json* points = nullptr;
+            if (!list(cushion, where, "points", points)) return false;
+            std::vector<Vec2> outline;
+            Vec2 centroid{0, 0};
+            for (std::size_t pi = 0; pi < points->size(); ++pi) {
+                Vec2 p{};
+                if (!point((*points)[pi], fmt::format("{}.points[{}]", where, pi), p)) return false;
+                outline.push_back(p);
+                centroid = centroid + p;
+            }
+            if (!outline.empty()) centroid = centroid * (1.0 / static_cast<double>(outline.size()));
             const json* segs = nullptr;
             if (!list(cushion, where, "segments", segs)) return false;
             for (std::size_t si = 0; si < segs->size(); ++si) {
@@ -147,19 +158,20 @@ private:
                 s.uy = (b.y - a.y) / s.length;
                 s.nx = -s.uy;
                 s.ny = s.ux;
-                if (s.nx * inward.x + s.ny * inward.y < 0.0) {
+                double facing = s.nx * inward.x + s.ny * inward.y;
+                // A jaw that runs along the inward axis gets no side from it:
+                // its face is the one away from the body of the cushion's
+                // outline, so the point order cannot turn it round.
+                if (std::abs(facing) <= 1e-12 * std::hypot(inward.x, inward.y))
+                    facing =
+                        s.nx * (0.5 * (a.x + b.x) - centroid.x) + s.ny * (0.5 * (a.y + b.y) - centroid.y);
+                if (facing < 0.0) {
                     s.nx = -s.nx;
                     s.ny = -s.ny;
                 }
                 out.segments.push_back(s);
             }
-            const json* points = nullptr;
-            if (!list(cushion, where, "points", points)) return false;
-            for (std::size_t pi = 0; pi < points->size(); ++pi) {
-                Vec2 p{};
-                if (!point((*points)[pi], fmt::format("{}.points[{}]", where, pi), p)) return false;
-                out.vertices.push_back(p);
-            }
+            out.vertices.insert(out.vertices.end(), outline.begin(), outline.end());
         }
         return true;
     }

@@ -107,6 +107,51 @@ TEST(TableLayoutReader, CornerJawNormalsFaceTheMouth) {
     EXPECT_EQ(corner.vertices.size(), 10u);
 }
 
+// Straight-walled side pocket: each jaw runs along its cushion's inward axis,
+// so that axis cannot tell its face; the face looks into the mouth whatever
+// the point order.
+TEST(TableLayoutReader, JawAlongTheInwardAxisFacesTheMouth) {
+    json doc = read_fixture("side_pocket.json");
+    auto pt = [](double x, double y) { return json::array({x, y}); };
+    auto seg = [](const json& a, const json& b, const char* kind) {
+        return json{{"a", a}, {"b", b}, {"kind", kind}};
+    };
+    json& left = doc["cushions"][3];
+    json& right = doc["cushions"][4];
+    ASSERT_EQ(left["name"], "Cushion_Top_Left");
+    ASSERT_EQ(right["name"], "Cushion_Top_Right");
+    left["points"] = json::array({pt(-1.27, 0.635), pt(-0.08, 0.635), pt(-0.08, 0.7)});
+    left["segments"] = json::array(
+        {seg(pt(-1.27, 0.635), pt(-0.08, 0.635), "nose"), seg(pt(-0.08, 0.635), pt(-0.08, 0.7), "jaw")});
+    right["points"] = json::array({pt(0.08, 0.7), pt(0.08, 0.635), pt(1.27, 0.635)});
+    right["segments"] = json::array(
+        {seg(pt(0.08, 0.7), pt(0.08, 0.635), "jaw"), seg(pt(0.08, 0.635), pt(1.27, 0.635), "nose")});
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as written");
+        if (reversed) {
+            for (json* c : {&left, &right}) {
+                std::reverse((*c)["points"].begin(), (*c)["points"].end());
+                std::reverse((*c)["segments"].begin(), (*c)["segments"].end());
+                for (json& s : (*c)["segments"]) std::swap(s["a"], s["b"]);
+            }
+        }
+        TableLayout layout;
+        ASSERT_TRUE(layout.load_json(write_json("straight_jaws.json", doc)));
+        ASSERT_EQ(layout.segments.size(), 7u);
+        const struct {
+            double x, y;  // a point on the segment
+            double nx, ny;
+        } cases[] = {{-0.08, 0.67, 1, 0}, {0.08, 0.67, -1, 0}, {-0.5, 0.635, 0, -1}, {0.5, 0.635, 0, -1}};
+        for (const auto& c : cases) {
+            const auto it = std::find_if(layout.segments.begin(), layout.segments.end(),
+                                         [&](const Seg& s) { return s.dist(c.x, c.y) < 1e-12; });
+            ASSERT_NE(it, layout.segments.end()) << c.x << ", " << c.y;
+            EXPECT_DOUBLE_EQ(it->nx, c.nx) << c.x << ", " << c.y;
+            EXPECT_DOUBLE_EQ(it->ny, c.ny) << c.x << ", " << c.y;
+        }
+    }
+}
+
 TEST(TableLayoutReader, PocketNormalPointsInWhicheverTipIsFirst) {
     const double h = std::sqrt(0.5);
     const struct {
@@ -198,10 +243,10 @@ TEST(TableLayoutReader, RadiusMismatchIsReportedAndLoadingGoesOn) {
     EXPECT_TRUE(layout.load_json(path));
     EXPECT_EQ(layout.segments.size(), 4u);
     ASSERT_EQ(errors.texts.size(), 1u);
-    EXPECT_THAT(errors.texts[0],
-                HasSubstr("table_layout.json was extracted for ball radius 0.028575 but C.R = "
-                          "0.037835: re-run scripts/tools/extract_table_layout"));
-    EXPECT_THAT(errors.texts[0], HasSubstr(path));
+    EXPECT_EQ(errors.texts[0],
+              "table_layout.json was extracted for ball radius 0.028575 but C.R = 0.037835: re-run "
+              "scripts/tools/extract_table_layout (" +
+                  path + ")");
 
     // Within 1e-9 of R nothing is said.
     errors.texts.clear();
