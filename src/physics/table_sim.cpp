@@ -59,6 +59,29 @@ SimBall* TableSim::get_ball(int id) {
     return &balls[static_cast<std::size_t>(_slot[it - _ids.begin()])];
 }
 
+void TableSim::reset() {
+    balls.clear();
+    time = 0.0;
+    last_error.clear();
+    collision_log.clear();
+    collision_count = 0;
+    cushion_count = 0;
+    cushion_log.clear();
+    pocketed.clear();
+    errors.clear();
+    stats_cache_recomputes = 0;
+    prof_pair_us = prof_pair_calls = 0;
+    prof_table_us = prof_table_calls = 0;
+    prof_validate_us = 0;
+    _ids.clear();
+    _n = -1;
+    _slot.clear();
+    _bp.clear();
+    _left_reported.clear();
+    _call_collisions = 0;
+    _call_zeno_reported = false;
+}
+
 const SimBall* TableSim::get_ball(int id) const { return const_cast<TableSim*>(this)->get_ball(id); }
 
 SimError TableSim::strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation) {

@@ -4,10 +4,10 @@
 // next state change, ball-ball contact or table event, which is resolved by
 // an impulse or a pocketing. No randomness: the same calls repeat exactly.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "physics/ball_list.h"
 #include "physics/physics_constants.h"
 #include "physics/sim_ball.h"
 #include "physics/sim_log.h"
@@ -26,8 +26,8 @@ public:
     static constexpr int MAX_ERRORS = 50;
 
     // The registry, in the order the ids were first added. References stay
-    // valid while the simulation lives (balls are never removed).
-    std::deque<SimBall> balls;
+    // valid until reset() (balls are never removed).
+    BallList balls;
     double time = 0.0;
     std::string last_error;
     double restitution = C::E_BALL;
@@ -64,6 +64,11 @@ public:
     void advance(double dt);
     bool balls_moving() const;
     void invalidate_cache() { _n = -1; }
+    // Back to a new simulation's state: no balls, clock 0, empty logs and
+    // errors, counters 0, no caches. The table and the switches stay, and
+    // every container keeps its storage, so a planner can reuse one
+    // simulation for many trial shots without allocating.
+    void reset();
 
     // --- internals (public for the developer tools and tests) ---
     std::vector<int> _ids;  // ball ids ascending: a ball's index is its place here

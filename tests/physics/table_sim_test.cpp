@@ -10,6 +10,7 @@
 
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
+#include "physics/table_layout.h"
 
 using namespace velk;
 
@@ -35,6 +36,60 @@ struct SinkCapture {
     }
     ~SinkCapture() { set_error_sink(old); }
 };
+
+// Exact equality of everything a shot leaves behind: balls, clock, logs,
+// counters and errors.
+void expect_same_run(const TableSim& x, const TableSim& y) {
+    EXPECT_EQ(x.time, y.time);
+    ASSERT_EQ(x.balls.size(), y.balls.size());
+    for (std::size_t k = 0; k < x.balls.size(); ++k) {
+        const SimBall& p = x.balls[k];
+        const SimBall& q = y.balls[k];
+        EXPECT_EQ(p.id, q.id);
+        EXPECT_EQ(p.state, q.state) << p.id;
+        EXPECT_EQ(p.piece, q.piece) << p.id;
+        EXPECT_EQ(p.pocket_index, q.pocket_index) << p.id;
+        for (auto f : {&SimBall::px, &SimBall::py, &SimBall::vx, &SimBall::vy, &SimBall::wx, &SimBall::wy,
+                       &SimBall::wz, &SimBall::time, &SimBall::last_transition_time, &SimBall::pocket_time})
+            EXPECT_EQ(p.*f, q.*f) << p.id;
+    }
+    ASSERT_EQ(x.collision_log.size(), y.collision_log.size());
+    for (std::size_t k = 0; k < x.collision_log.size(); ++k) {
+        const CollisionEntry& p = x.collision_log[k];
+        const CollisionEntry& q = y.collision_log[k];
+        EXPECT_EQ(p.t, q.t) << k;
+        EXPECT_EQ(p.a, q.a) << k;
+        EXPECT_EQ(p.b, q.b) << k;
+        EXPECT_EQ(p.nx, q.nx) << k;
+        EXPECT_EQ(p.ny, q.ny) << k;
+        EXPECT_EQ(p.pre, q.pre) << k;
+        EXPECT_EQ(p.post, q.post) << k;
+    }
+    ASSERT_EQ(x.cushion_log.size(), y.cushion_log.size());
+    for (std::size_t k = 0; k < x.cushion_log.size(); ++k) {
+        const CushionEntry& p = x.cushion_log[k];
+        const CushionEntry& q = y.cushion_log[k];
+        EXPECT_EQ(p.t, q.t) << k;
+        EXPECT_EQ(p.id, q.id) << k;
+        EXPECT_EQ(p.kind, q.kind) << k;
+        EXPECT_EQ(p.idx, q.idx) << k;
+        EXPECT_EQ(p.nx, q.nx) << k;
+        EXPECT_EQ(p.ny, q.ny) << k;
+        EXPECT_EQ(p.pre, q.pre) << k;
+        EXPECT_EQ(p.post, q.post) << k;
+    }
+    ASSERT_EQ(x.pocketed.size(), y.pocketed.size());
+    for (std::size_t k = 0; k < x.pocketed.size(); ++k) {
+        EXPECT_EQ(x.pocketed[k].id, y.pocketed[k].id);
+        EXPECT_EQ(x.pocketed[k].t, y.pocketed[k].t);
+        EXPECT_EQ(x.pocketed[k].pocket, y.pocketed[k].pocket);
+    }
+    EXPECT_EQ(x.collision_count, y.collision_count);
+    EXPECT_EQ(x.cushion_count, y.cushion_count);
+    EXPECT_EQ(x.stats_cache_recomputes, y.stats_cache_recomputes);
+    EXPECT_EQ(x.errors, y.errors);
+    EXPECT_EQ(x.last_error, y.last_error);
+}
 
 }  // namespace
 
@@ -256,19 +311,23 @@ TEST(TableSim, RackBreakIsRepeatableAndStepInvariant) {
     ASSERT_GT(a.collision_log.size(), 15u);
     ASSERT_EQ(a.collision_log.size(), b.collision_log.size());
     ASSERT_EQ(a.collision_log.size(), c.collision_log.size());
+    EXPECT_LT(a.collision_count, C::MAX_COLLISIONS_PER_ADVANCE);
+    EXPECT_TRUE(a.errors.empty());
+    expect_same_run(a, b);
     for (std::size_t k = 0; k < a.collision_log.size(); ++k) {
         const CollisionEntry& x = a.collision_log[k];
-        const CollisionEntry& y = b.collision_log[k];
         const CollisionEntry& z = c.collision_log[k];
-        EXPECT_EQ(x.t, y.t);
-        EXPECT_EQ(x.post, y.post);
         EXPECT_EQ(x.a, z.a);
         EXPECT_EQ(x.b, z.b);
         EXPECT_NEAR(x.t, z.t, 1e-9);
-        for (int m = 0; m < 10; ++m) EXPECT_NEAR(x.post[m], z.post[m], 1e-9);
+        EXPECT_NEAR(x.nx, z.nx, 1e-9);
+        EXPECT_NEAR(x.ny, z.ny, 1e-9);
+        for (int m = 0; m < 10; ++m) {
+            EXPECT_NEAR(x.pre[m], z.pre[m], 1e-9);
+            EXPECT_NEAR(x.post[m], z.post[m], 1e-9);
+        }
     }
     for (std::size_t k = 0; k < a.balls.size(); ++k) {
-        EXPECT_EQ(a.balls[k].px, b.balls[k].px);
         EXPECT_NEAR(a.balls[k].px, c.balls[k].px, 1e-9);
         EXPECT_NEAR(a.balls[k].py, c.balls[k].py, 1e-9);
     }
@@ -357,4 +416,50 @@ TEST(TableSim, ErrorCapOfFifty) {
     sim.errors.clear();
     sim._report_error("again");
     EXPECT_EQ(sim.errors.size(), 1u);
+}
+
+TEST(TableSim, ResetGivesAFreshSimulation) {
+    TableLayout table;
+    ASSERT_TRUE(table.load_json(std::string(VELK_FIXTURES) + "/physics/corner_pocket.json"));
+    SinkCapture cap;
+    auto shot = [](TableSim& sim, double spin) {
+        sim.add_ball_xy(0, -0.7, 0.1);
+        rack(sim, 4, 0.4, 0.0);
+        sim.strike(0, {1, 0}, 5.0, {0.3 * R, spin * R});
+        while (sim.balls_moving()) sim.advance(1.0 / 60);
+    };
+    const TableLayout* const tables[] = {nullptr, &table};
+    for (const TableLayout* t : tables) {
+        TableSim fresh, reused;
+        for (TableSim* s : {&fresh, &reused}) {
+            s->table = t;
+            s->log_collisions = true;
+        }
+        // Leave plenty behind: balls, logs, errors, a refused call, caches.
+        shot(reused, -0.4);
+        reused.add_ball_xy(30, 0.1, -0.3);
+        reused.strike(99, {1, 0}, 1.0, {0, 0});
+        reused._report_error("stale");
+        reused.profile = true;
+        reused.advance(0.5);
+        reused.profile = false;
+        ASSERT_FALSE(reused.collision_log.empty());
+
+        reused.reset();
+        EXPECT_TRUE(reused.balls.empty());
+        EXPECT_EQ(reused.time, 0.0);
+        EXPECT_EQ(reused.get_ball(30), nullptr);
+        EXPECT_EQ(reused.prof_pair_calls, 0);
+        EXPECT_EQ(reused.table, t);  // the owner's set-up stays
+        EXPECT_TRUE(reused.log_collisions);
+        expect_same_run(fresh, reused);
+
+        shot(fresh, 0.2);
+        shot(reused, 0.2);
+        EXPECT_GT(fresh.collision_log.size(), 5u);
+        if (t != nullptr) {
+            EXPECT_FALSE(fresh.cushion_log.empty());
+        }
+        expect_same_run(fresh, reused);
+    }
 }

@@ -1,0 +1,80 @@
+// A planner reuses one simulation for hundreds of trial shots: after the
+// first shot has sized every container, the next ones must not allocate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "physics/physics_constants.h"
+#include "physics/table_layout.h"
+#include "physics/table_sim.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+using namespace velk;
+
+namespace {
+
+// Cue ball and a frozen 15-ball triangle, broken at 6 m/s, frame-stepped to rest.
+void break_shot(TableSim& sim, double aim_y) {
+    const double d = 2 * C::R;
+    sim.add_ball_xy(0, -0.635, aim_y);
+    int id = 1;
+    for (int row = 0; row < 5; ++row)
+        for (int k = 0; k <= row; ++k)
+            sim.add_ball_xy(id++, 0.635 + row * d * std::sqrt(3.0) / 2, (k - row / 2.0) * d);
+    sim.strike(0, {1, 0}, 6.0, {0, 0});
+    while (sim.balls_moving()) sim.advance(1.0 / 60);
+}
+
+}  // namespace
+
+TEST(TableSimReuse, ResetShotDoesNotAllocate) {
+    TableLayout table;
+    ASSERT_TRUE(table.load_json(std::string(VELK_FIXTURES) + "/physics/corner_pocket.json"));
+    const TableLayout* const tables[] = {nullptr, &table};
+    for (const TableLayout* t : tables) {
+        TableSim sim;
+        sim.table = t;
+        sim.log_collisions = true;
+        break_shot(sim, 0.0);
+        ASSERT_GT(sim.collision_count, 10);
+        if (t != nullptr) {
+            ASSERT_GT(sim.cushion_count, 0);
+        }
+        const std::size_t collisions = sim.collision_log.size();
+
+        sim.reset();
+        const long before = g_allocations.load();
+        break_shot(sim, 0.0);
+        EXPECT_EQ(g_allocations.load() - before, 0) << (t ? "table" : "open plane");
+        EXPECT_EQ(sim.collision_log.size(), collisions);
+    }
+}
+
+TEST(TableSimReuse, CounterSeesAllocations) {
+    // The counter is live: a fresh simulation's first shot allocates.
+    const long before = g_allocations.load();
+    TableSim sim;
+    break_shot(sim, 0.0);
+    EXPECT_GT(g_allocations.load() - before, 0);
+}
