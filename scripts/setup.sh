@@ -4,17 +4,25 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  # toolchain and build
+  build-essential cmake ninja-build pkg-config git python3
+  # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # general libraries
   nlohmann-json3-dev libfmt-dev libcli11-dev
+  # window, input, OpenGL; Mesa's software renderer and a virtual display for tests
   libsdl2-dev libepoxy-dev libglm-dev libegl-dev libgles-dev
   libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth
+  # models and images
   libstb-dev libtinygltf-dev libtinyexr-dev
+  # text
   libfreetype-dev libharfbuzz-dev libfribidi-dev
+  # sound
   libvorbis-dev libogg-dev
+  # network, crypto, server storage
   libboost-dev libboost-system-dev libssl-dev libsqlite3-dev zlib1g-dev
+  # fonts
   fonts-dejavu-core fonts-noto-core
-  python3
 )
 
 missing=()
@@ -28,13 +36,14 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-sudo=()
+as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "setup: run as root or install sudo" >&2; exit 1; }
-  sudo=(sudo)
+  as_root=(sudo)
 fi
+# sudo clears the environment, so the settings go on the command line.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
 
 echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"
