@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/error_log.h"
+#include "engine/core/headless_loop.h"
 #include "engine/core/scene_tree.h"
 
 namespace velk {
@@ -77,6 +78,63 @@ TEST(Node, ExitRunsChildrenFirstLastChildFirstAndReadyRunsOnce) {
     tree.root()->add_child(std::move(taken));
     EXPECT_EQ(log, (std::vector<std::string>{"enter:A", "enter:B", "enter:C"}));  // no second ready
     EXPECT_EQ(entered, 1);
+}
+
+TEST(Node, NodeFreedByAnExitHandlerLeavesOnceAndThenGoes) {
+    // Freed from its own exit notification, or from a child's exit while the
+    // parent is leaving: every node exits once, and the freed one is gone.
+    for (const bool from_child : {false, true}) {
+        std::vector<std::string> log;
+        SceneTree tree;
+        HeadlessLoop loop(tree);
+        Probe* p = tree.root()->add_child(probe(&log, "P"));
+        Probe* b = p->add_child(probe(&log, "B"));
+        p->add_child(probe(&log, "C"));
+        if (from_child)
+            p->get_node("C")->tree_exiting.connect([&] { p->free(); });
+        else
+            p->tree_exiting.connect([&] { p->free(); });
+        WeakRef<Probe> pref(p), bref(b);
+        log.clear();
+        p->queue_free();
+        loop.step();
+        EXPECT_EQ(log, (std::vector<std::string>{"exit:C", "exit:B", "exit:P"})) << from_child;
+        EXPECT_FALSE(pref.valid());
+        EXPECT_FALSE(bref.valid());
+        EXPECT_EQ(tree.root()->child_count(), 0);
+    }
+
+    // A node freed by an exit handler while its ancestor is taken out (and kept) goes too.
+    std::vector<std::string> log;
+    SceneTree tree;
+    Probe* holder = tree.root()->add_child(probe(&log, "Holder"));
+    Probe* d = holder->add_child(probe(&log, "D"));
+    holder->add_child(probe(&log, "E"));
+    d->tree_exiting.connect([&] { d->free(); });
+    std::unique_ptr<Node> kept = tree.root()->remove_child(holder);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->child_count(), 1);
+    EXPECT_EQ(kept->child(0)->name(), "E");
+}
+
+TEST(Node, RefusedChildStaysWithTheCaller) {
+    ErrorLog::clear();
+    auto top = std::make_unique<Node>("Top");
+    Node* inner = top->make_child<Node>("Inner")->make_child<Node>("Leaf");
+    Node* raw = top.get();
+    EXPECT_EQ(inner->add_child(std::move(top)), nullptr);  // would own itself
+    ASSERT_EQ(top.get(), raw);
+    EXPECT_EQ(top->add_child(std::move(top)), nullptr);
+    ASSERT_EQ(top.get(), raw);
+    EXPECT_EQ(top->parent(), nullptr);
+    EXPECT_EQ(ErrorLog::count(LogLevel::ERROR), 2u);
+
+    struct Typed : Node {};
+    auto typed = std::make_unique<Typed>();
+    Typed* t = typed.get();
+    t->make_child<Node>("Child");
+    EXPECT_EQ(t->get_node("Child")->add_child(std::move(typed)), nullptr);
+    EXPECT_EQ(typed.get(), t);  // handed back with its own type
 }
 
 TEST(Node, PathsAndLookups) {

@@ -43,13 +43,18 @@ std::string Node::unique_child_name(std::string_view wanted, const Node* except)
     }
 }
 
-Node* Node::add_child(std::unique_ptr<Node> child) {
+Node* Node::add_child(std::unique_ptr<Node>&& child) {
     if (!child) {
         ErrorLog::error("add_child: no node given");
         return nullptr;
     }
     if (child->_parent) {
         ErrorLog::error("add_child: '" + child->_name + "' already has a parent");
+        return nullptr;
+    }
+    if (child.get() == this || child->is_ancestor_of(this)) {
+        // The node would own itself and never be freed.
+        ErrorLog::error("add_child: '" + child->_name + "' cannot be added below itself");
         return nullptr;
     }
     Node* c = child.get();
@@ -76,6 +81,10 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         if (!ref) return nullptr;
         if (child->_parent != this) return nullptr;  // moved away by an exit handler
     }
+    return detach(child);
+}
+
+std::unique_ptr<Node> Node::detach(Node* child) {
     auto it =
         std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
     std::unique_ptr<Node> out = std::move(*it);
@@ -206,6 +215,11 @@ void Node::queue_free() {
 }
 
 void Node::free() {
+    if (_exiting) {
+        // Called from an exit handler: the node finishes leaving, then goes.
+        _free_when_out = true;
+        return;
+    }
     if (!_parent) {
         ErrorLog::error("free: '" + _name + "' has no parent to release it (its owner frees it)");
         return;
@@ -259,7 +273,10 @@ void Node::propagate_ready() {
 }
 
 void Node::propagate_exit() {
-    if (!_tree) return;
+    // An exit handler that frees or removes a node already leaving must not
+    // start its exit over.
+    if (!_tree || _exiting) return;
+    _exiting = true;
     WeakRef<Node> self(this);
     auto kids = snapshot_children(*this);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
@@ -270,7 +287,10 @@ void Node::propagate_exit() {
     _exit_tree();
     if (!self) return;
     tree_exiting.emit();
-    if (self) _tree = nullptr;
+    if (!self) return;
+    _tree = nullptr;
+    _exiting = false;
+    if (_free_when_out && _parent) _parent->detach(this).reset();  // freed while it was leaving
 }
 
 }  // namespace velk

@@ -38,11 +38,16 @@ public:
     void set_name(std::string name);
 
     // Takes ownership; the child enters the tree (and gets ready) at once
-    // when this node is inside one. Returns the child.
-    Node* add_child(std::unique_ptr<Node> child);
+    // when this node is inside one. Returns the child. A child that already
+    // has a parent, or that would end up below itself, is refused with an
+    // error: nullptr, and the caller keeps it.
+    Node* add_child(std::unique_ptr<Node>&& child);
     template <class T>
-    T* add_child(std::unique_ptr<T> child) {
-        return static_cast<T*>(add_child(std::unique_ptr<Node>(std::move(child))));
+    T* add_child(std::unique_ptr<T>&& child) {
+        std::unique_ptr<Node> base(std::move(child));
+        Node* added = add_child(std::move(base));
+        if (!added) child.reset(static_cast<T*>(base.release()));
+        return static_cast<T*>(added);
     }
     // Makes, names and adds a child in one go.
     template <class T, class... A>
@@ -106,7 +111,8 @@ public:
     void queue_free();
     bool is_queued_for_deletion() const { return _queued_free; }
     // Frees at once: leaves the tree and is destroyed. Never from the
-    // node's own callbacks (use queue_free).
+    // node's own callbacks (use queue_free); from an exit handler while the
+    // node leaves, it goes once it is out.
     void free();
 
     // Runs fn at the end of the current frame, after the frames's callbacks,
@@ -135,6 +141,7 @@ private:
     void propagate_enter(SceneTree* tree);
     void propagate_ready();
     void propagate_exit();
+    std::unique_ptr<Node> detach(Node* child);
     std::string unique_child_name(std::string_view wanted, const Node* except) const;
     Node* child_by_name(std::string_view name) const;
     Node* resolve(std::string_view path) const;
@@ -150,6 +157,8 @@ private:
     bool _unhandled_on = true;
     bool _ready_done = false;
     bool _queued_free = false;
+    bool _exiting = false;
+    bool _free_when_out = false;
 };
 
 }  // namespace velk
