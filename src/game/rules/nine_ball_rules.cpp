@@ -99,7 +99,8 @@ ShotResult NineBallRules::apply_shot(const ShotReport& report) {
     r.scored = obj;
 
     if (cue_lost) r.add_foul(FOUL_SCRATCH);
-    if (std::any_of(report.balls_off_table.begin(), report.balls_off_table.end(), [](int id) { return id != 0; }))
+    if (std::any_of(report.balls_off_table.begin(), report.balls_off_table.end(),
+                    [](int id) { return id != 0; }))
         r.add_foul(FOUL_BALL_OFF_TABLE);
     if (report.first_contact < 0) {
         r.add_foul(FOUL_NO_CONTACT);

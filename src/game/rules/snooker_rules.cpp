@@ -15,7 +15,9 @@ constexpr double SIMULTANEOUS_T = 1e-10;
 // The widest score a frame's fields are read back with.
 constexpr int SCORE_MAX = 1000000;
 
-bool holds(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
+bool holds(const std::vector<int>& list, int id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
 
 bool is_red(int id) { return id >= 1 && id <= 15; }
 bool is_color(int id) { return id >= 16 && id <= 21; }
@@ -66,7 +68,7 @@ TargetDescription SnookerRules::target_description(int player) const {
 int SnookerRules::scoring_class(int ball, int) const { return Snooker::value(ball); }
 
 std::map<int, Vec2> SnookerRules::initial_rack(std::int64_t) const {
-    return SnookerRack::for_play(SnookerRack::default_path());
+    return SnookerRack::for_play(SnookerRack::path());
 }
 
 ShotResult SnookerRules::apply_shot(const ShotReport& report) {
@@ -134,7 +136,8 @@ ShotResult SnookerRules::apply_shot(const ShotReport& report) {
         result.continues = points > 0;
         result.message_id = result.continues ? MSG_SN_POINT : MSG_TURN_PASSES;
         if (reds_before == 0 && !color_turn && result.continues) {
-            result.respot.erase(std::remove(result.respot.begin(), result.respot.end(), clearance), result.respot.end());
+            result.respot.erase(std::remove(result.respot.begin(), result.respot.end(), clearance),
+                                result.respot.end());
             down.insert(clearance);
             clearance += 1;
         } else if (result.continues) {
@@ -168,6 +171,7 @@ ShotResult SnookerRules::apply_timeout(bool) {
     result.add_foul(FOUL_SN);
     result.penalty_points = std::max(4, Snooker::value(legal_first_contacts(shooter).front()));
     scores[size_t(other)] += result.penalty_points;
+    result.message_id = MSG_SN_FOUL;
 
     if (reds_left() == 0 && !color_turn && clearance == 21) {
         _finish_frame(result, shooter);
@@ -176,7 +180,6 @@ ShotResult SnookerRules::apply_timeout(bool) {
     breaks[size_t(shooter)] = 0;
     current_player = other;
     color_turn = false;
-    result.message_id = MSG_SN_FOUL;
     return result;
 }
 
