@@ -1,0 +1,63 @@
+#pragma once
+// The renderer's interface. The GL backend draws; the null backend has the
+// same interface and draws nothing, for tests that only need the nodes.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/image.h"
+#include "engine/render/render_scene.h"
+
+namespace velk {
+
+struct ViewTarget {
+    std::uint64_t id = 0;        // stable per view; the backend keeps its buffers under it
+    glm::ivec2 size{1, 1};       // final size in pixels
+    RenderSettings settings;
+    TextureRef color_texture;    // offscreen views: the texture others sample
+    bool to_screen = false;      // the window's view: shown on the default framebuffer
+};
+
+struct RenderStats {
+    int draw_calls = 0;
+    int shadow_draw_calls = 0;
+    glm::ivec2 internal_size{0, 0};  // 3D resolution after the render scale
+    int samples = 0;
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // False on the null backend: nothing is drawn and no picture is kept.
+    virtual bool has_rendering() const = 0;
+    virtual std::string adapter_name() const = 0;
+    virtual std::string adapter_vendor() const = 0;
+    virtual void render_view(const RenderScene& scene, const ViewTarget& target) = 0;
+    // The view's last finished picture, top row first; false when there is none.
+    virtual bool read_view(std::uint64_t view_id, Image& out) = 0;
+    virtual void release_view(std::uint64_t view_id) = 0;
+    virtual RenderStats last_stats() const = 0;
+    // Waits for the GPU: frame timing measures finished work.
+    virtual void finish() = 0;
+};
+
+class NullBackend : public RenderBackend {
+public:
+    bool has_rendering() const override { return false; }
+    std::string adapter_name() const override { return "null"; }
+    std::string adapter_vendor() const override { return "null"; }
+    void render_view(const RenderScene& scene, const ViewTarget& target) override;
+    bool read_view(std::uint64_t, Image&) override { return false; }
+    void release_view(std::uint64_t) override {}
+    RenderStats last_stats() const override { return _stats; }
+    void finish() override {}
+    int frames_rendered() const { return _frames; }
+
+private:
+    RenderStats _stats;
+    int _frames = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,1104 @@
+#include "engine/render/gl_backend.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/gl_shaders.h"
+
+namespace velk {
+
+namespace {
+
+constexpr int MAX_DIR = 4;
+constexpr int MAX_OMNI = 8;
+constexpr int UNIT_ALBEDO = 0;
+constexpr int UNIT_ENV = 1;
+constexpr int UNIT_SHADOW = 2;
+constexpr int UNIT_SHADER_FIRST = 3;
+constexpr int VERTEX_FLOATS = 14;
+// GPU copies unused for this many frames are freed.
+constexpr std::uint64_t EVICT_FRAMES = 120;
+
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> locations;
+    std::uint64_t frame_uniforms_for = 0;  // view pass that last set its frame uniforms
+    std::uint64_t source_version = 0;
+    GLint loc(const std::string& name)
+    {
+        auto it = locations.find(name);
+        if (it != locations.end())
+            return it->second;
+        GLint l = glGetUniformLocation(id, name.c_str());
+        locations.emplace(name, l);
+        return l;
+    }
+};
+
+struct GpuSurface {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    bool indexed = false;
+    GLenum mode = GL_TRIANGLES;
+};
+
+struct GpuMesh {
+    std::uint64_t version = 0;
+    std::vector<GpuSurface> surfaces;
+    std::uint64_t last_used = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    std::uint64_t version = 0;
+    int levels = 1;
+    std::uint64_t last_used = 0;
+};
+
+struct ViewBuffers {
+    glm::ivec2 size{0, 0};
+    glm::ivec2 internal{0, 0};
+    int samples = 0;
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+    GLuint final_fbo = 0, final_color = 0;
+    bool has_picture = false;
+};
+
+struct Cascade {
+    glm::mat4 matrix{1.0f};       // world to shadow texture coordinates
+    glm::mat4 view_proj{1.0f};    // world to the cascade's clip space
+    glm::ivec4 viewport{0};
+    float far = 0.0f;
+    float texel = 0.0f;
+};
+
+std::string version_header(bool gles)
+{
+    if (gles)
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+    return "#version 330 core\n";
+}
+
+void delete_surface(GpuSurface& s)
+{
+    if (s.vao)
+        glDeleteVertexArrays(1, &s.vao);
+    if (s.vbo)
+        glDeleteBuffers(1, &s.vbo);
+    if (s.ibo)
+        glDeleteBuffers(1, &s.ibo);
+    s = {};
+}
+
+void delete_view(ViewBuffers& v)
+{
+    GLuint fbos[] = {v.msaa_fbo, v.scene_fbo, v.final_fbo};
+    GLuint rbs[] = {v.msaa_color, v.msaa_depth, v.scene_depth};
+    GLuint texs[] = {v.scene_color, v.final_color};
+    for (GLuint f : fbos)
+        if (f)
+            glDeleteFramebuffers(1, &f);
+    for (GLuint r : rbs)
+        if (r)
+            glDeleteRenderbuffers(1, &r);
+    for (GLuint t : texs)
+        if (t)
+            glDeleteTextures(1, &t);
+    v = {};
+}
+
+std::vector<float> half_size(const std::vector<float>& src, int w, int h, int& nw, int& nh)
+{
+    nw = std::max(1, w / 2);
+    nh = std::max(1, h / 2);
+    std::vector<float> dst(std::size_t(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int c = 0; c < 4; ++c) {
+                float sum = 0.0f;
+                int n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        int sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
+                        sum += src[(std::size_t(sy) * w + sx) * 4 + c];
+                        ++n;
+                    }
+                dst[(std::size_t(y) * nw + x) * 4 + c] = sum / float(n);
+            }
+    return dst;
+}
+
+}  // namespace
+
+struct GlBackend::Impl {
+    GlBackend* owner = nullptr;
+    bool gles = false;
+    std::uint64_t frame = 0;
+    std::uint64_t pass = 0;
+    Program standard, depth, sky, post;
+    std::unordered_map<std::uint64_t, Program> shader_programs;  // by shader source id
+    std::unordered_set<std::uint64_t> failed_shaders;
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, GpuTexture> textures;
+    std::unordered_map<std::uint64_t, ViewBuffers> views;
+    GLuint empty_vao = 0;
+    GLuint white_texture = 0;
+    GLuint black_env = 0;
+    GLuint dummy_shadow = 0;
+    GLuint shadow_fbo = 0, shadow_texture = 0;
+    int shadow_size = 0;
+    GLfloat max_aniso = 0.0f;
+    bool has_aniso = false;
+
+    GLuint compile(GLenum type, const std::string& src, std::string& log)
+    {
+        GLuint s = glCreateShader(type);
+        const char* p = src.c_str();
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char buf[4096];
+            GLsizei n = 0;
+            glGetShaderInfoLog(s, sizeof buf, &n, buf);
+            log = std::string(buf, std::size_t(n));
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    bool link(Program& prog, const std::string& vs, const std::string& fs)
+    {
+        std::string log;
+        std::string head = version_header(gles);
+        GLuint v = compile(GL_VERTEX_SHADER, head + vs, log);
+        GLuint f = v ? compile(GL_FRAGMENT_SHADER, head + fs, log) : 0;
+        if (!v || !f) {
+            if (v)
+                glDeleteShader(v);
+            owner->_shader_error = log;
+            return false;
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buf[4096];
+            GLsizei n = 0;
+            glGetProgramInfoLog(p, sizeof buf, &n, buf);
+            owner->_shader_error = std::string(buf, std::size_t(n));
+            glDeleteProgram(p);
+            return false;
+        }
+        prog.id = p;
+        prog.locations.clear();
+        glUseProgram(p);
+        // Distinct units for every sampler, so no two sampler types ever share one.
+        GLint l;
+        if ((l = prog.loc("u_albedo_texture")) >= 0)
+            glUniform1i(l, UNIT_ALBEDO);
+        if ((l = prog.loc("u_env_map")) >= 0)
+            glUniform1i(l, UNIT_ENV);
+        if ((l = prog.loc("u_shadow_map")) >= 0)
+            glUniform1i(l, UNIT_SHADOW);
+        if ((l = prog.loc("u_source")) >= 0)
+            glUniform1i(l, 0);
+        return true;
+    }
+
+    GLuint make_texture_rgba8(const std::uint8_t* px, int w, int h)
+    {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        return t;
+    }
+
+    bool init(std::string* error)
+    {
+        standard.id = 0;
+        std::string fs_common = gl_shaders::SCENE_FRAGMENT_COMMON;
+        if (!link(standard, gl_shaders::SCENE_VERTEX, fs_common + gl_shaders::STANDARD_FRAGMENT_MAIN) ||
+            !link(depth, gl_shaders::DEPTH_VERTEX, gl_shaders::DEPTH_FRAGMENT) ||
+            !link(sky, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::SKY_FRAGMENT) ||
+            !link(post, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::POST_FRAGMENT)) {
+            if (error)
+                *error = "built-in shader failed: " + owner->_shader_error;
+            return false;
+        }
+        glGenVertexArrays(1, &empty_vao);
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        white_texture = make_texture_rgba8(white, 1, 1);
+        const std::uint8_t black[4] = {0, 0, 0, 255};
+        black_env = make_texture_rgba8(black, 1, 1);
+        glGenTextures(1, &dummy_shadow);
+        glBindTexture(GL_TEXTURE_2D, dummy_shadow);
+        const std::uint16_t far_depth = 0xFFFF;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &far_depth);
+        set_shadow_params();
+        has_aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        if (has_aniso)
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
+        return true;
+    }
+
+    static void set_shadow_params()
+    {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+
+    ~Impl()
+    {
+        for (auto& [id, m] : meshes)
+            for (auto& s : m.surfaces)
+                delete_surface(s);
+        for (auto& [id, t] : textures)
+            glDeleteTextures(1, &t.id);
+        for (auto& [id, v] : views)
+            delete_view(v);
+        Program* progs[] = {&standard, &depth, &sky, &post};
+        for (Program* p : progs)
+            if (p->id)
+                glDeleteProgram(p->id);
+        for (auto& [id, p] : shader_programs)
+            if (p.id)
+                glDeleteProgram(p.id);
+        GLuint texs[] = {white_texture, black_env, dummy_shadow, shadow_texture};
+        for (GLuint t : texs)
+            if (t)
+                glDeleteTextures(1, &t);
+        if (shadow_fbo)
+            glDeleteFramebuffers(1, &shadow_fbo);
+        if (empty_vao)
+            glDeleteVertexArrays(1, &empty_vao);
+    }
+
+    // --- meshes -----------------------------------------------------------
+
+    GpuSurface upload_surface(const Surface& s)
+    {
+        GpuSurface g;
+        std::size_t n = s.positions.size();
+        std::vector<float> data(n * VERTEX_FLOATS);
+        for (std::size_t i = 0; i < n; ++i) {
+            float* v = &data[i * VERTEX_FLOATS];
+            const glm::vec3& p = s.positions[i];
+            glm::vec3 nn = i < s.normals.size() ? s.normals[i] : glm::vec3(0, 1, 0);
+            glm::vec2 uv = i < s.uvs.size() ? s.uvs[i] : glm::vec2(0);
+            glm::vec2 uv2 = i < s.uvs2.size() ? s.uvs2[i] : glm::vec2(0);
+            glm::vec4 c = i < s.colors.size() ? s.colors[i] : glm::vec4(1);
+            const float vals[VERTEX_FLOATS] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, uv2.x, uv2.y,
+                                               c.r, c.g, c.b, c.a};
+            std::memcpy(v, vals, sizeof vals);
+        }
+        glGenVertexArrays(1, &g.vao);
+        glBindVertexArray(g.vao);
+        glGenBuffers(1, &g.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        const int sizes[5] = {3, 3, 2, 2, 4};
+        std::size_t offset = 0;
+        for (int a = 0; a < 5; ++a) {
+            glEnableVertexAttribArray(GLuint(a));
+            glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, VERTEX_FLOATS * sizeof(float),
+                                  reinterpret_cast<const void*>(offset * sizeof(float)));
+            offset += std::size_t(sizes[a]);
+        }
+        if (!s.indices.empty()) {
+            glGenBuffers(1, &g.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(std::uint32_t)),
+                         s.indices.data(), GL_STATIC_DRAW);
+            g.indexed = true;
+            g.count = GLsizei(s.indices.size());
+        } else {
+            g.count = GLsizei(n);
+        }
+        g.mode = s.primitive == Primitive::LINES ? GL_LINES : GL_TRIANGLES;
+        glBindVertexArray(0);
+        return g;
+    }
+
+    GpuMesh& gpu_mesh(const Mesh& m)
+    {
+        GpuMesh& g = meshes[m.stamp.id];
+        if (g.version != m.stamp.version || g.surfaces.size() != m.surfaces.size()) {
+            for (auto& s : g.surfaces)
+                delete_surface(s);
+            g.surfaces.clear();
+            for (const auto& s : m.surfaces)
+                g.surfaces.push_back(upload_surface(s));
+            g.version = m.stamp.version;
+        }
+        g.last_used = frame;
+        return g;
+    }
+
+    // --- textures ---------------------------------------------------------
+
+    void apply_filter(const Texture& t, int levels)
+    {
+        GLenum min = GL_LINEAR;
+        switch (t.filter()) {
+        case TextureFilter::NEAREST: min = GL_NEAREST; break;
+        case TextureFilter::LINEAR: min = GL_LINEAR; break;
+        default: min = levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(min));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.filter() == TextureFilter::NEAREST ? GL_NEAREST : GL_LINEAR);
+        GLint wrap = t.repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.is_float() ? GL_CLAMP_TO_EDGE : wrap);
+        if (has_aniso)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            t.filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC ? std::min(max_aniso, 8.0f) : 1.0f);
+    }
+
+    // The GL texture for a texture, uploading it when new or changed; levels gets its mip count.
+    GLuint texture_id(const Texture* t, GLuint fallback, int* levels = nullptr)
+    {
+        if (levels)
+            *levels = 1;
+        if (!t)
+            return fallback;
+        if (t->is_view_target()) {
+            auto it = views.find(t->view_target_id());
+            return (it != views.end() && it->second.has_picture) ? it->second.final_color : fallback;
+        }
+        int w = t->width(), h = t->height();
+        if (w <= 0 || h <= 0)
+            return fallback;
+        GpuTexture& g = textures[t->stamp.id];
+        g.last_used = frame;
+        if (g.id && g.version == t->stamp.version) {
+            if (levels)
+                *levels = g.levels;
+            return g.id;
+        }
+        if (!g.id)
+            glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        bool mips = t->filter() == TextureFilter::LINEAR_MIPMAP || t->filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC;
+        if (t->is_float()) {
+            // Mips made here: ES 3.0 cannot render to half floats, so no glGenerateMipmap.
+            std::vector<float> level = t->float_image().pixels;
+            int lw = w, lh = h, n = 0;
+            for (;;) {
+                glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA16F, lw, lh, 0, GL_RGBA, GL_FLOAT, level.data());
+                ++n;
+                if (!mips || (lw == 1 && lh == 1))
+                    break;
+                int nw, nh;
+                level = half_size(level, lw, lh, nw, nh);
+                lw = nw;
+                lh = nh;
+            }
+            g.levels = n;
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->image().pixels.data());
+            g.levels = 1;
+            if (mips) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+                g.levels = 1 + int(std::floor(std::log2(float(std::max(w, h)))));
+            }
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, g.levels - 1);
+        apply_filter(*t, g.levels);
+        g.version = t->stamp.version;
+        if (levels)
+            *levels = g.levels;
+        return g.id;
+    }
+
+    // --- views ------------------------------------------------------------
+
+    static GLuint color_texture(glm::ivec2 size)
+    {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    ViewBuffers& view_buffers(const ViewTarget& target, glm::ivec2 internal, int samples)
+    {
+        ViewBuffers& v = views[target.id];
+        if (v.size == target.size && v.internal == internal && v.samples == samples && v.final_fbo)
+            return v;
+        delete_view(v);
+        v.size = target.size;
+        v.internal = internal;
+        v.samples = samples;
+        if (samples > 0) {
+            glGenFramebuffers(1, &v.msaa_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.msaa_fbo);
+            glGenRenderbuffers(1, &v.msaa_color);
+            glBindRenderbuffer(GL_RENDERBUFFER, v.msaa_color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, internal.x, internal.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.msaa_color);
+            glGenRenderbuffers(1, &v.msaa_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, v.msaa_depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, internal.x, internal.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.msaa_depth);
+        }
+        glGenFramebuffers(1, &v.scene_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);
+        v.scene_color = color_texture(internal);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.scene_color, 0);
+        glGenRenderbuffers(1, &v.scene_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, v.scene_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, internal.x, internal.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.scene_depth);
+        glGenFramebuffers(1, &v.final_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.final_fbo);
+        v.final_color = color_texture(target.size);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.final_color, 0);
+        return v;
+    }
+
+    // --- shadows ----------------------------------------------------------
+
+    void ensure_shadow_map(int size)
+    {
+        if (shadow_texture && shadow_size == size)
+            return;
+        if (!shadow_texture)
+            glGenTextures(1, &shadow_texture);
+        glBindTexture(GL_TEXTURE_2D, shadow_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        set_shadow_params();
+        if (!shadow_fbo)
+            glGenFramebuffers(1, &shadow_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+        // No colour attachment: nothing is drawn to colour in this pass.
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        shadow_size = size;
+    }
+
+    std::vector<Cascade> fit_cascades(const RenderScene& scene, const LightItem& light, float aspect, int size,
+                                      const std::vector<const DrawItem*>& casters)
+    {
+        const CameraItem& cam = scene.camera;
+        int splits = light.shadow_splits > 1 ? 4 : 1;
+        float max_dist = std::min(light.shadow_max_distance, cam.far);
+        float ends[4] = {max_dist, max_dist, max_dist, max_dist};
+        if (splits == 4) {
+            ends[0] = max_dist * 0.1f;
+            ends[1] = max_dist * 0.2f;
+            ends[2] = max_dist * 0.5f;
+        }
+        glm::mat4 cam_world = glm::inverse(cam.view);
+        glm::vec3 dir = glm::normalize(light.direction);
+        glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+
+        std::vector<Cascade> out;
+        float start = cam.near;
+        int cell = splits == 4 ? size / 2 : size;
+        for (int i = 0; i < splits; ++i) {
+            float end = std::max(ends[i], start + 1e-3f);
+            // Corners of the slice in camera space.
+            std::array<glm::vec3, 8> corners;
+            int k = 0;
+            for (float d : {start, end}) {
+                float hy = cam.orthogonal ? cam.ortho_size * 0.5f : d * std::tan(glm::radians(cam.fov_y_deg) * 0.5f);
+                float hx = hy * aspect;
+                for (int sy : {-1, 1})
+                    for (int sx : {-1, 1})
+                        corners[std::size_t(k++)] = glm::vec3(cam_world * glm::vec4(hx * sx, hy * sy, -d, 1.0f));
+            }
+            glm::vec3 centre(0.0f);
+            for (auto& c : corners)
+                centre += c;
+            centre /= 8.0f;
+            float radius = 0.0f;
+            for (auto& c : corners)
+                radius = std::max(radius, glm::length(c - centre));
+            radius = std::max(radius, 1e-3f);
+            glm::mat4 lv = glm::lookAt(centre, centre + dir, up);
+            // Snap the centre to whole texels so the map does not shimmer as the camera moves.
+            float texel = 2.0f * radius / float(cell);
+            glm::vec4 origin = lv * glm::vec4(0, 0, 0, 1);
+            glm::vec2 snap = glm::vec2(std::round(origin.x / texel) * texel - origin.x,
+                                       std::round(origin.y / texel) * texel - origin.y);
+            lv = glm::translate(glm::mat4(1.0f), glm::vec3(snap, 0.0f)) * lv;
+            float zmax = radius;
+            for (const DrawItem* it : casters) {
+                Aabb b = it->mesh->surfaces[std::size_t(it->surface)].bounds();
+                if (!b.valid)
+                    continue;
+                for (int c = 0; c < 8; ++c) {
+                    glm::vec3 p((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+                    glm::vec4 q = lv * it->model * glm::vec4(p, 1.0f);
+                    zmax = std::max(zmax, q.z);
+                }
+            }
+            glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, -zmax - 0.01f, radius);
+            Cascade c;
+            c.view_proj = proj * lv;
+            glm::vec2 cell_origin(0.0f);
+            float cell_scale = 1.0f;
+            if (splits == 4) {
+                cell_origin = glm::vec2(float(i % 2), float(i / 2)) * 0.5f;
+                cell_scale = 0.5f;
+            }
+            glm::mat4 bias(1.0f);
+            bias = glm::translate(bias, glm::vec3(cell_origin, 0.0f));
+            bias = glm::scale(bias, glm::vec3(cell_scale, cell_scale, 1.0f));
+            bias = glm::translate(bias, glm::vec3(0.5f * 1.0f, 0.5f, 0.5f));
+            bias = glm::scale(bias, glm::vec3(0.5f));
+            c.matrix = bias * c.view_proj;
+            c.viewport = splits == 4 ? glm::ivec4((i % 2) * cell, (i / 2) * cell, cell, cell) : glm::ivec4(0, 0, size, size);
+            c.far = end;
+            c.texel = texel;
+            out.push_back(c);
+            start = end;
+        }
+        return out;
+    }
+
+    void draw_surface(const GpuSurface& s)
+    {
+        glBindVertexArray(s.vao);
+        if (s.indexed)
+            glDrawElements(s.mode, s.count, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawArrays(s.mode, 0, s.count);
+    }
+
+    // --- materials --------------------------------------------------------
+
+    Program* shader_program(const ShaderMaterial& m)
+    {
+        if (!m.shader)
+            return nullptr;
+        std::uint64_t id = m.shader->stamp.id;
+        auto it = shader_programs.find(id);
+        if (it != shader_programs.end() && it->second.source_version == m.shader->stamp.version)
+            return &it->second;
+        if (it != shader_programs.end() && it->second.id) {
+            glDeleteProgram(it->second.id);
+            shader_programs.erase(it);
+        }
+        if (failed_shaders.count(id ^ (m.shader->stamp.version << 40)))
+            return nullptr;
+        Program p;
+        std::string fs = std::string(gl_shaders::SCENE_FRAGMENT_COMMON) + gl_shaders::SHADER_MATERIAL_PRELUDE + "\n" +
+                         m.shader->code + "\n" + gl_shaders::SHADER_MATERIAL_MAIN;
+        if (!link(p, gl_shaders::SCENE_VERTEX, fs)) {
+            failed_shaders.insert(id ^ (m.shader->stamp.version << 40));
+            owner->_shader_error = (m.shader->path.empty() ? std::string("shader") : m.shader->path) + ": " +
+                                   owner->_shader_error;
+            return nullptr;
+        }
+        p.source_version = m.shader->stamp.version;
+        return &(shader_programs[id] = std::move(p));
+    }
+
+    void set_render_state(const Material* m, bool blend_pass)
+    {
+        CullMode cull = m ? m->cull : CullMode::BACK;
+        if (cull == CullMode::DISABLED) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull == CullMode::BACK ? GL_BACK : GL_FRONT);
+        }
+        if (m && m->no_depth_test)
+            glDisable(GL_DEPTH_TEST);
+        else
+            glEnable(GL_DEPTH_TEST);
+        glDepthMask((blend_pass || (m && !m->depth_write)) ? GL_FALSE : GL_TRUE);
+        if (blend_pass) {
+            glEnable(GL_BLEND);
+            if (m && m->blend == BlendMode::ADD)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+
+    struct FrameLights {
+        int dir_count = 0;
+        int omni_count = 0;
+        std::array<const LightItem*, MAX_DIR> dirs{};
+        std::array<const LightItem*, MAX_OMNI> omnis{};
+        int shadow_light = -1;
+        std::vector<Cascade> cascades;
+    };
+
+    struct FrameEnv {
+        int mode = 0;
+        glm::vec3 color{0.0f};
+        GLuint map = 0;
+        float max_lod = 0.0f;
+        float energy = 1.0f;
+        glm::vec3 ambient{0.0f};
+    };
+
+    static glm::vec3 srgb_to_linear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
+
+    void set_frame_uniforms(Program& p, const RenderScene& scene, const glm::mat4& proj, const FrameLights& fl,
+                            const FrameEnv& env)
+    {
+        if (p.frame_uniforms_for == pass)
+            return;
+        p.frame_uniforms_for = pass;
+        glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(scene.camera.view));
+        glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(proj));
+        glUniform3fv(p.loc("u_camera_pos"), 1, glm::value_ptr(scene.camera.position));
+        glUniform1f(p.loc("u_time"), float(scene.time));
+        glUniform1i(p.loc("u_dir_count"), fl.dir_count);
+        for (int i = 0; i < fl.dir_count; ++i) {
+            const LightItem& l = *fl.dirs[std::size_t(i)];
+            std::string idx = "[" + std::to_string(i) + "]";
+            glm::vec3 d = glm::normalize(l.direction);
+            glUniform3fv(p.loc("u_dir_direction" + idx), 1, glm::value_ptr(d));
+            glm::vec3 c = srgb_to_linear(l.color) * l.energy;
+            glUniform3fv(p.loc("u_dir_color" + idx), 1, glm::value_ptr(c));
+            glUniform1f(p.loc("u_dir_specular" + idx), l.specular);
+        }
+        glUniform1i(p.loc("u_omni_count"), fl.omni_count);
+        for (int i = 0; i < fl.omni_count; ++i) {
+            const LightItem& l = *fl.omnis[std::size_t(i)];
+            std::string idx = "[" + std::to_string(i) + "]";
+            glUniform3fv(p.loc("u_omni_position" + idx), 1, glm::value_ptr(l.position));
+            glm::vec3 c = srgb_to_linear(l.color) * l.energy;
+            glUniform3fv(p.loc("u_omni_color" + idx), 1, glm::value_ptr(c));
+            glUniform1f(p.loc("u_omni_range" + idx), std::max(l.range, 1e-4f));
+            glUniform1f(p.loc("u_omni_attenuation" + idx), l.attenuation);
+            glUniform1f(p.loc("u_omni_specular" + idx), l.specular);
+        }
+        glUniform1i(p.loc("u_shadow_light"), fl.shadow_light);
+        if (fl.shadow_light >= 0) {
+            glUniform1i(p.loc("u_shadow_splits"), int(fl.cascades.size()));
+            glm::vec4 fars(1e9f), texels(0.0f);
+            for (std::size_t i = 0; i < fl.cascades.size() && i < 4; ++i) {
+                glUniformMatrix4fv(p.loc("u_shadow_matrix[" + std::to_string(i) + "]"), 1, GL_FALSE,
+                                   glm::value_ptr(fl.cascades[i].matrix));
+                fars[int(i)] = fl.cascades[i].far;
+                texels[int(i)] = fl.cascades[i].texel;
+            }
+            glUniform4fv(p.loc("u_shadow_split_far"), 1, glm::value_ptr(fars));
+            glUniform4fv(p.loc("u_shadow_texel"), 1, glm::value_ptr(texels));
+        }
+        glm::vec3 amb = srgb_to_linear(env.ambient);
+        glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(amb));
+        glUniform1i(p.loc("u_env_mode"), env.mode);
+        glm::vec3 ec = srgb_to_linear(env.color);
+        glUniform3fv(p.loc("u_env_color"), 1, glm::value_ptr(ec));
+        glUniform1f(p.loc("u_env_max_lod"), env.max_lod);
+        glUniform1f(p.loc("u_env_energy"), env.energy);
+    }
+
+    void set_param(Program& p, const std::string& name, const ShaderParam& v, int& unit)
+    {
+        GLint l = p.loc(name);
+        if (l < 0)
+            return;
+        if (auto f = std::get_if<float>(&v))
+            glUniform1f(l, *f);
+        else if (auto i = std::get_if<int>(&v))
+            glUniform1i(l, *i);
+        else if (auto v2 = std::get_if<glm::vec2>(&v))
+            glUniform2fv(l, 1, glm::value_ptr(*v2));
+        else if (auto v3 = std::get_if<glm::vec3>(&v))
+            glUniform3fv(l, 1, glm::value_ptr(*v3));
+        else if (auto v4 = std::get_if<glm::vec4>(&v))
+            glUniform4fv(l, 1, glm::value_ptr(*v4));
+        else if (auto t = std::get_if<TextureRef>(&v)) {
+            if (unit >= 16)
+                return;
+            GLuint id = texture_id(t->get(), white_texture);
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, id);
+            glUniform1i(l, unit);
+            ++unit;
+        }
+    }
+
+    void render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats);
+};
+
+std::unique_ptr<GlBackend> GlBackend::create(std::string* error)
+{
+    if (epoxy_gl_version() < 30) {
+        if (error)
+            *error = "no current OpenGL 3.3 or OpenGL ES 3.0 context";
+        return nullptr;
+    }
+    std::unique_ptr<GlBackend> b(new GlBackend());
+    b->_gles = !epoxy_is_desktop_gl();
+    if (!b->_gles && epoxy_gl_version() < 33) {
+        if (error)
+            *error = "OpenGL 3.3 is needed";
+        return nullptr;
+    }
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    b->_renderer = r ? r : "";
+    b->_vendor = v ? v : "";
+    glGetIntegerv(GL_MAX_SAMPLES, &b->_max_samples);
+    b->_impl = std::make_unique<Impl>();
+    b->_impl->owner = b.get();
+    b->_impl->gles = b->_gles;
+    if (!b->_impl->init(error))
+        return nullptr;
+    return b;
+}
+
+GlBackend::~GlBackend() = default;
+
+void GlBackend::render_view(const RenderScene& scene, const ViewTarget& target)
+{
+    _stats = {};
+    _impl->render(scene, target, _stats);
+}
+
+void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats)
+{
+    ++frame;
+    ++pass;
+    glm::ivec2 size = glm::max(target.size, glm::ivec2(1));
+    float scale = std::clamp(target.settings.scale, 0.01f, 2.0f);
+    glm::ivec2 internal = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
+    int samples = std::min(msaa_samples(target.settings.msaa), owner->_max_samples);
+    ViewBuffers& vb = view_buffers(target, internal, samples);
+    stats.internal_size = internal;
+    stats.samples = samples;
+    float aspect = float(internal.x) / float(internal.y);
+    glm::mat4 proj = scene.camera.projection(aspect);
+
+    // What the camera sees and which lights reach it.
+    std::vector<const DrawItem*> visible;
+    visible.reserve(scene.items.size());
+    for (const auto& it : scene.items) {
+        if (!it.mesh || it.surface < 0 || it.surface >= int(it.mesh->surfaces.size()))
+            continue;
+        if ((it.layers & scene.camera.cull_mask) == 0)
+            continue;
+        visible.push_back(&it);
+    }
+    FrameLights fl;
+    for (const auto& l : scene.lights) {
+        if (l.type == LightItem::Type::DIRECTIONAL && fl.dir_count < MAX_DIR)
+            fl.dirs[std::size_t(fl.dir_count++)] = &l;
+        else if (l.type == LightItem::Type::OMNI && fl.omni_count < MAX_OMNI)
+            fl.omnis[std::size_t(fl.omni_count++)] = &l;
+    }
+    for (int i = 0; i < fl.dir_count; ++i)
+        if (fl.dirs[std::size_t(i)]->shadow) {
+            fl.shadow_light = i;
+            break;
+        }
+
+    // Shadow pass.
+    if (fl.shadow_light >= 0) {
+        const LightItem& sun = *fl.dirs[std::size_t(fl.shadow_light)];
+        std::vector<const DrawItem*> casters;
+        for (const auto& it : scene.items) {
+            if (!it.mesh || it.surface < 0 || it.surface >= int(it.mesh->surfaces.size()) || !it.cast_shadow)
+                continue;
+            if ((it.layers & sun.cull_mask) == 0)
+                continue;
+            if (it.material && (it.material->transparent || it.material->unshaded))
+                continue;
+            if (it.mesh->surfaces[std::size_t(it.surface)].primitive != Primitive::TRIANGLES)
+                continue;
+            casters.push_back(&it);
+        }
+        int smsize = std::clamp(target.settings.shadow_map_size, 64, 8192);
+        ensure_shadow_map(smsize);
+        fl.cascades = fit_cascades(scene, sun, aspect, smsize, casters);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glViewport(0, 0, smsize, smsize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(depth.id);
+        for (const Cascade& c : fl.cascades) {
+            glViewport(c.viewport.x, c.viewport.y, c.viewport.z, c.viewport.w);
+            glUniformMatrix4fv(depth.loc("u_light_view_proj"), 1, GL_FALSE, glm::value_ptr(c.view_proj));
+            for (const DrawItem* it : casters) {
+                GpuMesh& gm = gpu_mesh(*it->mesh);
+                glUniformMatrix4fv(depth.loc("u_model"), 1, GL_FALSE, glm::value_ptr(it->model));
+                draw_surface(gm.surfaces[std::size_t(it->surface)]);
+                ++stats.shadow_draw_calls;
+            }
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // Environment.
+    FrameEnv env;
+    const EnvironmentItem& e = scene.environment;
+    env.ambient = e.ambient_color * e.ambient_energy;
+    int env_levels = 1;
+    GLuint env_map = black_env;
+    bool sky_ok = e.sky_panorama && e.sky_panorama->width() > 0;
+    if (sky_ok)
+        env_map = texture_id(e.sky_panorama.get(), black_env, &env_levels);
+    if (e.reflection == ReflectionSource::SKY && sky_ok) {
+        env.mode = 2;
+        env.energy = e.sky_energy;
+        env.max_lod = float(env_levels - 1);
+    } else if (e.reflection == ReflectionSource::BACKGROUND) {
+        if (e.background == BackgroundMode::SKY && sky_ok) {
+            env.mode = 2;
+            env.energy = e.sky_energy;
+            env.max_lod = float(env_levels - 1);
+        } else {
+            env.mode = 1;
+            glm::vec4 bg = e.background == BackgroundMode::COLOR ? e.background_color : target.settings.clear_color;
+            env.color = glm::vec3(bg) * (e.background == BackgroundMode::COLOR ? e.background_energy : 1.0f);
+        }
+    }
+    env.map = env_map;
+
+    // Scene pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? vb.msaa_fbo : vb.scene_fbo);
+    glViewport(0, 0, internal.x, internal.y);
+    glm::vec4 clear = target.settings.clear_color;
+    if (e.background == BackgroundMode::COLOR)
+        clear = glm::vec4(glm::vec3(e.background_color) * e.background_energy, e.background_color.a);
+    if (target.settings.transparent_background)
+        clear.a = 0.0f;
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LEQUAL);
+
+    if (e.background == BackgroundMode::SKY && sky_ok && !target.settings.transparent_background) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glUseProgram(sky.id);
+        glm::mat4 view_rot = glm::mat4(glm::mat3(scene.camera.view));
+        glm::mat4 inv = glm::inverse(proj * view_rot);
+        glUniformMatrix4fv(sky.loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform1f(sky.loc("u_env_energy"), e.sky_energy);
+        glActiveTexture(GL_TEXTURE0 + UNIT_ENV);
+        glBindTexture(GL_TEXTURE_2D, env_map);
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.draw_calls;
+    }
+
+    // Opaque first by priority, then blended ones by priority and far to near.
+    std::vector<const DrawItem*> opaque, blended;
+    for (const DrawItem* it : visible)
+        (it->material && it->material->transparent ? blended : opaque).push_back(it);
+    auto priority = [](const DrawItem* it) { return it->material ? it->material->render_priority : 0; };
+    std::stable_sort(opaque.begin(), opaque.end(), [&](auto a, auto b) {
+        if (priority(a) != priority(b))
+            return priority(a) < priority(b);
+        return a->material < b->material;
+    });
+    glm::vec3 eye = scene.camera.position;
+    std::vector<std::pair<const DrawItem*, float>> blend_depth;
+    for (const DrawItem* it : blended) {
+        glm::vec3 c = it->mesh->surfaces[std::size_t(it->surface)].bounds().center();
+        glm::vec3 w = glm::vec3(it->model * glm::vec4(c, 1.0f));
+        blend_depth.push_back({it, glm::length(w - eye)});
+    }
+    std::stable_sort(blend_depth.begin(), blend_depth.end(), [&](auto& a, auto& b) {
+        if (priority(a.first) != priority(b.first))
+            return priority(a.first) < priority(b.first);
+        return a.second > b.second;
+    });
+    blended.clear();
+    for (auto& p : blend_depth)
+        blended.push_back(p.first);
+
+    // Shared bindings for every scene program.
+    glActiveTexture(GL_TEXTURE0 + UNIT_ENV);
+    glBindTexture(GL_TEXTURE_2D, env_map);
+    glActiveTexture(GL_TEXTURE0 + UNIT_SHADOW);
+    glBindTexture(GL_TEXTURE_2D, fl.shadow_light >= 0 ? shadow_texture : dummy_shadow);
+
+    StandardMaterial default_material;
+    auto draw_list = [&](const std::vector<const DrawItem*>& list, bool blend_pass) {
+        for (const DrawItem* it : list) {
+            const Material* m = it->material ? it->material : &default_material;
+            Program* prog = &standard;
+            const ShaderMaterial* sm = nullptr;
+            if (m->kind() == Material::Kind::SHADER) {
+                sm = static_cast<const ShaderMaterial*>(m);
+                prog = shader_program(*sm);
+                if (!prog)
+                    continue;
+            }
+            glUseProgram(prog->id);
+            set_frame_uniforms(*prog, scene, proj, fl, env);
+            set_render_state(m, blend_pass);
+            glUniformMatrix4fv(prog->loc("u_model"), 1, GL_FALSE, glm::value_ptr(it->model));
+            glm::mat3 nm = glm::inverseTranspose(glm::mat3(it->model));
+            glUniformMatrix3fv(prog->loc("u_normal_matrix"), 1, GL_FALSE, glm::value_ptr(nm));
+            int mask = 0;
+            for (int i = 0; i < fl.dir_count; ++i)
+                if (fl.dirs[std::size_t(i)]->cull_mask & it->layers)
+                    mask |= 1 << i;
+            for (int i = 0; i < fl.omni_count; ++i)
+                if (fl.omnis[std::size_t(i)]->cull_mask & it->layers)
+                    mask |= 1 << (8 + i);
+            glUniform1i(prog->loc("u_light_mask"), mask);
+            glUniform1i(prog->loc("u_unshaded"), m->unshaded ? 1 : 0);
+            if (sm) {
+                glUniform1i(prog->loc("u_receive_shadows"), 1);
+                int unit = UNIT_SHADER_FIRST;
+                for (const auto& [name, value] : sm->params)
+                    set_param(*prog, name, value, unit);
+            } else {
+                const auto* s = static_cast<const StandardMaterial*>(m);
+                glUniform4fv(prog->loc("u_albedo"), 1, glm::value_ptr(s->albedo));
+                glActiveTexture(GL_TEXTURE0 + UNIT_ALBEDO);
+                GLuint tex = texture_id(s->albedo_texture.get(), white_texture);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glUniform1i(prog->loc("u_has_texture"), s->albedo_texture ? 1 : 0);
+                glUniform1i(prog->loc("u_vertex_color"), s->vertex_color_use_as_albedo ? 1 : 0);
+                glUniform1f(prog->loc("u_metallic"), s->metallic);
+                glUniform1f(prog->loc("u_roughness"), s->roughness);
+                glUniform1f(prog->loc("u_specular"), s->specular);
+                glUniform1i(prog->loc("u_specular_on"), s->specular_disabled ? 0 : 1);
+                glUniform1f(prog->loc("u_clearcoat"), s->clearcoat_enabled ? s->clearcoat : 0.0f);
+                glUniform1f(prog->loc("u_clearcoat_roughness"), s->clearcoat_roughness);
+                glm::vec3 em = s->emission_enabled ? s->emission * s->emission_energy : glm::vec3(0.0f);
+                glUniform3fv(prog->loc("u_emission"), 1, glm::value_ptr(em));
+                glUniform1i(prog->loc("u_receive_shadows"), s->receive_shadows ? 1 : 0);
+            }
+            GpuMesh& gm = gpu_mesh(*it->mesh);
+            draw_surface(gm.surfaces[std::size_t(it->surface)]);
+            ++stats.draw_calls;
+        }
+    };
+    draw_list(opaque, false);
+    draw_list(blended, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+
+    // Resolve the samples.
+    if (samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.scene_fbo);
+        glBlitFramebuffer(0, 0, internal.x, internal.y, 0, 0, internal.x, internal.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // Post pass: FXAA or a copy, scaled to the final size.
+    glBindFramebuffer(GL_FRAMEBUFFER, vb.final_fbo);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(post.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vb.scene_color);
+    glUniform2f(post.loc("u_source_texel"), 1.0f / float(internal.x), 1.0f / float(internal.y));
+    glUniform1i(post.loc("u_fxaa"), target.settings.fxaa ? 1 : 0);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    vb.has_picture = true;
+
+    if (target.to_screen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.final_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+
+    // Forget GPU copies of resources no view has drawn for a while.
+    if (frame % 60 == 0) {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frame - it->second.last_used > EVICT_FRAMES) {
+                for (auto& s : it->second.surfaces)
+                    delete_surface(s);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (frame - it->second.last_used > EVICT_FRAMES) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+bool GlBackend::read_view(std::uint64_t view_id, Image& out)
+{
+    auto it = _impl->views.find(view_id);
+    if (it == _impl->views.end() || !it->second.has_picture)
+        return false;
+    const ViewBuffers& v = it->second;
+    out.create(v.size.x, v.size.y);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, v.final_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> rows(out.pixels.size());
+    glReadPixels(0, 0, v.size.x, v.size.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::size_t stride = std::size_t(v.size.x) * 4;
+    for (int y = 0; y < v.size.y; ++y)
+        std::memcpy(&out.pixels[std::size_t(y) * stride], &rows[std::size_t(v.size.y - 1 - y) * stride], stride);
+    return true;
+}
+
+void GlBackend::release_view(std::uint64_t view_id)
+{
+    auto it = _impl->views.find(view_id);
+    if (it == _impl->views.end())
+        return;
+    delete_view(it->second);
+    _impl->views.erase(it);
+}
+
+void GlBackend::finish()
+{
+    glFinish();
+}
+
+}  // namespace velk

@@ -1,0 +1,42 @@
+#pragma once
+// CPU-side pictures: 8-bit RGBA for textures and screenshots, float RGBA for
+// panoramas. Loading and saving report failures through a text, never throw.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+namespace velk {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // RGBA8, rows top to bottom
+
+    bool empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
+    void create(int w, int h, glm::u8vec4 fill = {0, 0, 0, 0});
+    glm::u8vec4 pixel(int x, int y) const;
+    void set_pixel(int x, int y, glm::u8vec4 c);
+    // Mean colour of the (2r+1)^2 block around (x, y), clipped to the image.
+    glm::vec4 average(int x, int y, int r) const;
+};
+
+struct FloatImage {
+    int width = 0;
+    int height = 0;
+    std::vector<float> pixels;  // RGBA32F, rows top to bottom
+
+    bool empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
+};
+
+namespace image_io {
+
+bool load_png(const std::string& path, Image& out, std::string* error = nullptr);
+bool load_png_memory(const std::uint8_t* data, std::size_t size, Image& out, std::string* error = nullptr);
+bool save_png(const std::string& path, const Image& image, std::string* error = nullptr);
+bool load_exr(const std::string& path, FloatImage& out, std::string* error = nullptr);
+bool save_exr(const std::string& path, const FloatImage& image, std::string* error = nullptr);
+
+}  // namespace image_io
+}  // namespace velk
