@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "engine/render/gltf_loader.h"
 #include "render/test_models.h"
@@ -9,18 +9,16 @@
 namespace velk {
 namespace {
 
-std::string temp_path(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+std::string temp_path(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
-TEST(GltfLoader, ReadsHierarchyMeshesAndMaterials)
-{
+TEST(GltfLoader, ReadsHierarchyMeshesAndMaterials) {
     test::TestModel tm;
     tm.materials.push_back({"MAT_Wood", {0.5f, 0.25f, 0.1f, 1.0f}, 0.0f, 0.6f, false, false, false, 0.5f});
     tm.materials.push_back({"MAT_Tex", {1, 1, 1, 1}, 0.2f, 0.3f, true, true, true, -1.0f});
     test::TestNode root{"Root", {1, 2, 3}, {2, 2, 2}, 90.0f, {}, {1}, ""};
-    test::TestNode child{"Child", {0, 1, 0}, {1, 1, 1}, 0.0f, {{{1, 1, 1}, 0}, {{0.5f, 0.5f, 0.5f}, 1, true}}, {}, "ChildMesh"};
+    test::TestNode child{
+        "Child", {0, 1, 0},  {1, 1, 1}, 0.0f, {{{1, 1, 1}, 0}, {{0.5f, 0.5f, 0.5f}, 1, true}},
+        {},      "ChildMesh"};
     tm.nodes = {root, child};
     tm.roots = {0};
     std::string path = temp_path("velk_gltf_test.glb");
@@ -72,8 +70,7 @@ TEST(GltfLoader, ReadsHierarchyMeshesAndMaterials)
     std::filesystem::remove(path);
 }
 
-TEST(GltfLoader, BadFilesGiveAClearError)
-{
+TEST(GltfLoader, BadFilesGiveAClearError) {
     ModelData data;
     data.path = "kept";
     std::string err;

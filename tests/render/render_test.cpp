@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
-
 #include <glm/gtc/matrix_transform.hpp>
-#include <gtest/gtest.h>
 
 #include "engine/render/primitives.h"
 #include "gl_fixture.h"
@@ -12,16 +12,13 @@ namespace {
 
 using test::HeadlessGl;
 
-GlBackend& gl()
-{
+GlBackend& gl() {
     auto& g = HeadlessGl::get();
-    if (!g.backend)
-        throw std::runtime_error("no GL");
+    if (!g.backend) throw std::runtime_error("no GL");
     return *g.backend;
 }
 
-CameraItem look_at(glm::vec3 eye, glm::vec3 target, float fov = 40.0f)
-{
+CameraItem look_at(glm::vec3 eye, glm::vec3 target, float fov = 40.0f) {
     CameraItem c;
     c.view = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
     c.position = eye;
@@ -31,16 +28,14 @@ CameraItem look_at(glm::vec3 eye, glm::vec3 target, float fov = 40.0f)
     return c;
 }
 
-std::shared_ptr<StandardMaterial> colour(glm::vec4 c, bool unshaded = false)
-{
+std::shared_ptr<StandardMaterial> colour(glm::vec4 c, bool unshaded = false) {
     auto m = std::make_shared<StandardMaterial>();
     m->albedo = c;
     m->unshaded = unshaded;
     return m;
 }
 
-LightItem sun(glm::vec3 dir, bool shadow = false)
-{
+LightItem sun(glm::vec3 dir, bool shadow = false) {
     LightItem l;
     l.direction = glm::normalize(dir);
     l.shadow = shadow;
@@ -48,16 +43,14 @@ LightItem sun(glm::vec3 dir, bool shadow = false)
     return l;
 }
 
-Image render(const RenderScene& scene, ViewTarget target)
-{
+Image render(const RenderScene& scene, ViewTarget target) {
     gl().render_view(scene, target);
     Image img;
     EXPECT_TRUE(gl().read_view(target.id, img));
     return img;
 }
 
-ViewTarget view(std::uint64_t id, int w, int h)
-{
+ViewTarget view(std::uint64_t id, int w, int h) {
     ViewTarget t;
     t.id = id;
     t.size = {w, h};
@@ -65,14 +58,12 @@ ViewTarget view(std::uint64_t id, int w, int h)
     return t;
 }
 
-TEST(GlBackend, ReportsSoftwareAdapter)
-{
+TEST(GlBackend, ReportsSoftwareAdapter) {
     EXPECT_FALSE(gl().adapter_name().empty());
     EXPECT_TRUE(gl().has_rendering());
 }
 
-TEST(GlBackend, LitSphereShowsItsColourOverTheClearColour)
-{
+TEST(GlBackend, LitSphereShowsItsColourOverTheClearColour) {
     auto sphere = primitives::sphere(1.0f, 32, 16, colour({0.9f, 0.1f, 0.1f, 1.0f}));
     RenderScene scene;
     scene.camera = look_at({0, 0, 4}, {0, 0, 0});
@@ -96,8 +87,7 @@ TEST(GlBackend, LitSphereShowsItsColourOverTheClearColour)
     EXPECT_GT(int(lit.r), int(dark.r) + 30);
 }
 
-TEST(GlBackend, DirectionalShadowDarkensTheFloorUnderABox)
-{
+TEST(GlBackend, DirectionalShadowDarkensTheFloorUnderABox) {
     auto floor = primitives::plane({6, 6}, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     auto box = primitives::box({1, 1, 1}, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     RenderScene scene;
@@ -124,8 +114,7 @@ TEST(GlBackend, DirectionalShadowDarkensTheFloorUnderABox)
     }
 }
 
-TEST(GlBackend, LightCullMaskAndCameraCullMaskSelectLayers)
-{
+TEST(GlBackend, LightCullMaskAndCameraCullMaskSelectLayers) {
     auto sphere = primitives::sphere(1.0f, 24, 12, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     RenderScene scene;
     scene.camera = look_at({0, 0, 4}, {0, 0, 0});
@@ -147,20 +136,17 @@ TEST(GlBackend, LightCullMaskAndCameraCullMaskSelectLayers)
 }
 
 // Counts pixels that are neither background nor fully covered along a slanted edge.
-int partial_pixels(const Image& img)
-{
+int partial_pixels(const Image& img) {
     int n = 0;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             int r = img.pixel(x, y).r;
-            if (r > 20 && r < 235)
-                ++n;
+            if (r > 20 && r < 235) ++n;
         }
     return n;
 }
 
-TEST(GlBackend, AntiAliasingAndRenderScaleChangeThePicture)
-{
+TEST(GlBackend, AntiAliasingAndRenderScaleChangeThePicture) {
     auto tri = std::make_shared<Mesh>();
     Surface s;
     s.positions = {{-0.8f, -0.7f, 0}, {0.9f, -0.5f, 0}, {-0.2f, 0.8f, 0}};
@@ -207,8 +193,7 @@ TEST(GlBackend, AntiAliasingAndRenderScaleChangeThePicture)
             }
 }
 
-TEST(GlBackend, OffscreenViewTextureIsShownInAnotherView)
-{
+TEST(GlBackend, OffscreenViewTextureIsShownInAnotherView) {
     auto sphere = primitives::sphere(1.0f, 24, 12, colour({0.1f, 0.9f, 0.1f, 1.0f}, true));
     RenderScene inner;
     inner.camera = look_at({0, 0, 3}, {0, 0, 0});
@@ -236,10 +221,10 @@ TEST(GlBackend, OffscreenViewTextureIsShownInAnotherView)
     EXPECT_LT(c.r, 60);
 }
 
-TEST(GlBackend, ShaderMaterialBodyWithParameters)
-{
+TEST(GlBackend, ShaderMaterialBodyWithParameters) {
     auto src = std::make_shared<ShaderSource>();
-    src->code = "uniform vec3 tint;\nuniform float strength;\nvoid fragment() { ALBEDO = tint * strength; }\n";
+    src->code =
+        "uniform vec3 tint;\nuniform float strength;\nvoid fragment() { ALBEDO = tint * strength; }\n";
     auto mat = std::make_shared<ShaderMaterial>();
     mat->shader = src;
     mat->unshaded = true;
@@ -267,8 +252,7 @@ TEST(GlBackend, ShaderMaterialBodyWithParameters)
     EXPECT_NE(gl().last_shader_error().find("undefined_thing"), std::string::npos);
 }
 
-TEST(GlBackend, PanoramaReflectionsOnAMirrorSphere)
-{
+TEST(GlBackend, PanoramaReflectionsOnAMirrorSphere) {
     FloatImage pano;
     pano.width = 64;
     pano.height = 32;
@@ -315,8 +299,7 @@ TEST(GlBackend, PanoramaReflectionsOnAMirrorSphere)
     std::filesystem::remove(path);
 }
 
-TEST(GlBackend, TransparentBackgroundKeepsAlpha)
-{
+TEST(GlBackend, TransparentBackgroundKeepsAlpha) {
     auto sphere = primitives::sphere(0.5f, 24, 12, colour({1, 1, 1, 1}, true));
     RenderScene scene;
     scene.camera = look_at({0, 0, 3}, {0, 0, 0});
@@ -329,8 +312,7 @@ TEST(GlBackend, TransparentBackgroundKeepsAlpha)
     EXPECT_EQ(img.pixel(32, 32).a, 255);
 }
 
-TEST(GlBackend, BlendedSurfacesMixOverOpaqueOnes)
-{
+TEST(GlBackend, BlendedSurfacesMixOverOpaqueOnes) {
     auto back = primitives::quad({2, 2}, colour({0, 0, 1, 1}, true));
     auto glass_mat = colour({1, 0, 0, 0.5f}, true);
     glass_mat->transparent = true;
@@ -346,8 +328,7 @@ TEST(GlBackend, BlendedSurfacesMixOverOpaqueOnes)
     EXPECT_NEAR(c.b, 128, 3);
 }
 
-TEST(GlBackend, ReleasedViewHasNoPicture)
-{
+TEST(GlBackend, ReleasedViewHasNoPicture) {
     RenderScene scene;
     ViewTarget t = view(911, 8, 8);
     gl().render_view(scene, t);
@@ -357,8 +338,7 @@ TEST(GlBackend, ReleasedViewHasNoPicture)
     EXPECT_FALSE(gl().read_view(911, img));
 }
 
-TEST(ImageIo, PngRoundTripAndErrors)
-{
+TEST(ImageIo, PngRoundTripAndErrors) {
     Image img;
     img.create(5, 3, {10, 20, 30, 255});
     img.set_pixel(4, 2, {200, 100, 50, 128});
@@ -377,8 +357,7 @@ TEST(ImageIo, PngRoundTripAndErrors)
     EXPECT_EQ(Texture::load("/nonexistent/y.exr", &err), nullptr);
 }
 
-TEST(NullBackend, CountsWithoutDrawing)
-{
+TEST(NullBackend, CountsWithoutDrawing) {
     NullBackend nb;
     auto sphere = primitives::sphere(1.0f);
     RenderScene scene;

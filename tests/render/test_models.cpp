@@ -1,19 +1,17 @@
 #include "render/test_models.h"
 
+#include <tiny_gltf.h>
+
 #include <cmath>
 #include <cstring>
-
-#include <tiny_gltf.h>
 
 namespace velk::test {
 
 namespace {
 
-int push_data(tinygltf::Model& m, const void* data, std::size_t bytes, int target)
-{
+int push_data(tinygltf::Model& m, const void* data, std::size_t bytes, int target) {
     auto& buf = m.buffers[0].data;
-    while (buf.size() % 4)
-        buf.push_back(0);
+    while (buf.size() % 4) buf.push_back(0);
     std::size_t offset = buf.size();
     buf.resize(offset + bytes);
     std::memcpy(buf.data() + offset, data, bytes);
@@ -26,8 +24,7 @@ int push_data(tinygltf::Model& m, const void* data, std::size_t bytes, int targe
     return int(m.bufferViews.size() - 1);
 }
 
-int accessor(tinygltf::Model& m, int view, int comp, int type, std::size_t count)
-{
+int accessor(tinygltf::Model& m, int view, int comp, int type, std::size_t count) {
     tinygltf::Accessor a;
     a.bufferView = view;
     a.componentType = comp;
@@ -39,14 +36,12 @@ int accessor(tinygltf::Model& m, int view, int comp, int type, std::size_t count
 
 }  // namespace
 
-bool write_test_model(const TestModel& tm, const std::string& path)
-{
+bool write_test_model(const TestModel& tm, const std::string& path) {
     tinygltf::Model m;
     m.asset.version = "2.0";
     m.buffers.emplace_back();
     bool need_texture = false;
-    for (const auto& mat : tm.materials)
-        need_texture |= mat.textured;
+    for (const auto& mat : tm.materials) need_texture |= mat.textured;
     if (need_texture) {
         tinygltf::Image img;
         img.name = "checker";
@@ -69,10 +64,8 @@ bool write_test_model(const TestModel& tm, const std::string& path)
                                                     tmat.base_color.a};
         mat.pbrMetallicRoughness.metallicFactor = tmat.metallic;
         mat.pbrMetallicRoughness.roughnessFactor = tmat.roughness;
-        if (tmat.textured)
-            mat.pbrMetallicRoughness.baseColorTexture.index = 0;
-        if (tmat.blend)
-            mat.alphaMode = "BLEND";
+        if (tmat.textured) mat.pbrMetallicRoughness.baseColorTexture.index = 0;
+        if (tmat.blend) mat.alphaMode = "BLEND";
         mat.doubleSided = tmat.double_sided;
         if (tmat.clearcoat >= 0.0f) {
             tinygltf::Value::Object o;
@@ -100,9 +93,12 @@ bool write_test_model(const TestModel& tm, const std::string& path)
                 const float nrm[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
                 for (auto& nn : nrm) {
                     float n3[3] = {nn[0], nn[1], nn[2]};
-                    float a[3] = {std::abs(n3[1]) > 0.5f ? 1.0f : 0.0f, std::abs(n3[1]) > 0.5f ? 0.0f : 1.0f, 0.0f};
-                    float t[3] = {a[1] * n3[2] - a[2] * n3[1], a[2] * n3[0] - a[0] * n3[2], a[0] * n3[1] - a[1] * n3[0]};
-                    float b[3] = {n3[1] * t[2] - n3[2] * t[1], n3[2] * t[0] - n3[0] * t[2], n3[0] * t[1] - n3[1] * t[0]};
+                    float a[3] = {std::abs(n3[1]) > 0.5f ? 1.0f : 0.0f, std::abs(n3[1]) > 0.5f ? 0.0f : 1.0f,
+                                  0.0f};
+                    float t[3] = {a[1] * n3[2] - a[2] * n3[1], a[2] * n3[0] - a[0] * n3[2],
+                                  a[0] * n3[1] - a[1] * n3[0]};
+                    float b[3] = {n3[1] * t[2] - n3[2] * t[1], n3[2] * t[0] - n3[0] * t[2],
+                                  n3[0] * t[1] - n3[1] * t[0]};
                     std::uint16_t base = std::uint16_t(pos.size() / 3);
                     const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
                     for (auto& k : c) {
@@ -125,15 +121,19 @@ bool write_test_model(const TestModel& tm, const std::string& path)
                 m.accessors[std::size_t(pa)].minValues = {-tp.size.x / 2, -tp.size.y / 2, -tp.size.z / 2};
                 m.accessors[std::size_t(pa)].maxValues = {tp.size.x / 2, tp.size.y / 2, tp.size.z / 2};
                 p.attributes["POSITION"] = pa;
-                p.attributes["NORMAL"] = accessor(m, push_data(m, nor.data(), nor.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                  TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, nor.size() / 3);
-                p.attributes["TEXCOORD_0"] = accessor(m, push_data(m, uv.data(), uv.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, uv.size() / 2);
+                p.attributes["NORMAL"] =
+                    accessor(m, push_data(m, nor.data(), nor.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
+                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, nor.size() / 3);
+                p.attributes["TEXCOORD_0"] =
+                    accessor(m, push_data(m, uv.data(), uv.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
+                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, uv.size() / 2);
                 if (tp.vertex_colors)
-                    p.attributes["COLOR_0"] = accessor(m, push_data(m, col.data(), col.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, col.size() / 4);
-                p.indices = accessor(m, push_data(m, idx.data(), idx.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-                                     TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, idx.size());
+                    p.attributes["COLOR_0"] =
+                        accessor(m, push_data(m, col.data(), col.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                 TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, col.size() / 4);
+                p.indices = accessor(
+                    m, push_data(m, idx.data(), idx.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, idx.size());
                 p.material = tp.material;
                 mesh.primitives.push_back(p);
             }

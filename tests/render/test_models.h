@@ -1,11 +1,10 @@
 #pragma once
 // Writes small glTF models for tests with tinygltf, so loader and scene tests
 // do not depend on the generated game assets.
-#include <string>
-#include <vector>
-
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
+#include <vector>
 
 namespace velk::test {
 
@@ -14,14 +13,14 @@ struct TestMaterial {
     glm::vec4 base_color{1.0f};  // linear, as glTF stores it
     float metallic = 0.0f;
     float roughness = 1.0f;
-    bool textured = false;       // a 2x2 embedded texture
+    bool textured = false;  // a 2x2 embedded texture
     bool blend = false;
     bool double_sided = false;
-    float clearcoat = -1.0f;     // < 0: no clear coat extension
+    float clearcoat = -1.0f;  // < 0: no clear coat extension
 };
 
 struct TestPrimitive {
-    glm::vec3 size{1.0f};        // a box
+    glm::vec3 size{1.0f};  // a box
     int material = -1;
     bool vertex_colors = false;  // vertex colour (0.2, 0.4, 0.8) linear
 };

@@ -2,10 +2,9 @@
 // The renderer's interface. The GL backend draws; the null backend has the
 // same interface and draws nothing, for tests that only need the nodes.
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 #include "engine/render/image.h"
 #include "engine/render/render_scene.h"
@@ -13,11 +12,11 @@
 namespace velk {
 
 struct ViewTarget {
-    std::uint64_t id = 0;        // stable per view; the backend keeps its buffers under it
-    glm::ivec2 size{1, 1};       // final size in pixels
+    std::uint64_t id = 0;   // stable per view; the backend keeps its buffers under it
+    glm::ivec2 size{1, 1};  // final size in pixels
     RenderSettings settings;
-    TextureRef color_texture;    // offscreen views: the texture others sample
-    bool to_screen = false;      // the window's view: shown on the default framebuffer
+    TextureRef color_texture;  // offscreen views: the texture others sample
+    bool to_screen = false;    // the window's view: shown on the default framebuffer
 };
 
 struct RenderStats {

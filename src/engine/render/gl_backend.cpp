@@ -1,15 +1,15 @@
 #include "engine/render/gl_backend.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
-
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_set>
 
 #include "engine/render/gl_shaders.h"
 
@@ -32,11 +32,9 @@ struct Program {
     std::unordered_map<std::string, GLint> locations;
     std::uint64_t frame_uniforms_for = 0;  // view pass that last set its frame uniforms
     std::uint64_t source_version = 0;
-    GLint loc(const std::string& name)
-    {
+    GLint loc(const std::string& name) {
         auto it = locations.find(name);
-        if (it != locations.end())
-            return it->second;
+        if (it != locations.end()) return it->second;
         GLint l = glGetUniformLocation(id, name.c_str());
         locations.emplace(name, l);
         return l;
@@ -74,50 +72,41 @@ struct ViewBuffers {
 };
 
 struct Cascade {
-    glm::mat4 matrix{1.0f};       // world to shadow texture coordinates
-    glm::mat4 view_proj{1.0f};    // world to the cascade's clip space
+    glm::mat4 matrix{1.0f};     // world to shadow texture coordinates
+    glm::mat4 view_proj{1.0f};  // world to the cascade's clip space
     glm::ivec4 viewport{0};
     float far = 0.0f;
     float texel = 0.0f;
 };
 
-std::string version_header(bool gles)
-{
+std::string version_header(bool gles) {
     if (gles)
-        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+               "sampler2DShadow;\n";
     return "#version 330 core\n";
 }
 
-void delete_surface(GpuSurface& s)
-{
-    if (s.vao)
-        glDeleteVertexArrays(1, &s.vao);
-    if (s.vbo)
-        glDeleteBuffers(1, &s.vbo);
-    if (s.ibo)
-        glDeleteBuffers(1, &s.ibo);
+void delete_surface(GpuSurface& s) {
+    if (s.vao) glDeleteVertexArrays(1, &s.vao);
+    if (s.vbo) glDeleteBuffers(1, &s.vbo);
+    if (s.ibo) glDeleteBuffers(1, &s.ibo);
     s = {};
 }
 
-void delete_view(ViewBuffers& v)
-{
+void delete_view(ViewBuffers& v) {
     GLuint fbos[] = {v.msaa_fbo, v.scene_fbo, v.final_fbo};
     GLuint rbs[] = {v.msaa_color, v.msaa_depth, v.scene_depth};
     GLuint texs[] = {v.scene_color, v.final_color};
     for (GLuint f : fbos)
-        if (f)
-            glDeleteFramebuffers(1, &f);
+        if (f) glDeleteFramebuffers(1, &f);
     for (GLuint r : rbs)
-        if (r)
-            glDeleteRenderbuffers(1, &r);
+        if (r) glDeleteRenderbuffers(1, &r);
     for (GLuint t : texs)
-        if (t)
-            glDeleteTextures(1, &t);
+        if (t) glDeleteTextures(1, &t);
     v = {};
 }
 
-std::vector<float> half_size(const std::vector<float>& src, int w, int h, int& nw, int& nh)
-{
+std::vector<float> half_size(const std::vector<float>& src, int w, int h, int& nw, int& nh) {
     nw = std::max(1, w / 2);
     nh = std::max(1, h / 2);
     std::vector<float> dst(std::size_t(nw) * nh * 4);
@@ -159,8 +148,7 @@ struct GlBackend::Impl {
     GLfloat max_aniso = 0.0f;
     bool has_aniso = false;
 
-    GLuint compile(GLenum type, const std::string& src, std::string& log)
-    {
+    GLuint compile(GLenum type, const std::string& src, std::string& log) {
         GLuint s = glCreateShader(type);
         const char* p = src.c_str();
         glShaderSource(s, 1, &p, nullptr);
@@ -178,15 +166,13 @@ struct GlBackend::Impl {
         return s;
     }
 
-    bool link(Program& prog, const std::string& vs, const std::string& fs)
-    {
+    bool link(Program& prog, const std::string& vs, const std::string& fs) {
         std::string log;
         std::string head = version_header(gles);
         GLuint v = compile(GL_VERTEX_SHADER, head + vs, log);
         GLuint f = v ? compile(GL_FRAGMENT_SHADER, head + fs, log) : 0;
         if (!v || !f) {
-            if (v)
-                glDeleteShader(v);
+            if (v) glDeleteShader(v);
             owner->_shader_error = log;
             return false;
         }
@@ -211,19 +197,14 @@ struct GlBackend::Impl {
         glUseProgram(p);
         // Distinct units for every sampler, so no two sampler types ever share one.
         GLint l;
-        if ((l = prog.loc("u_albedo_texture")) >= 0)
-            glUniform1i(l, UNIT_ALBEDO);
-        if ((l = prog.loc("u_env_map")) >= 0)
-            glUniform1i(l, UNIT_ENV);
-        if ((l = prog.loc("u_shadow_map")) >= 0)
-            glUniform1i(l, UNIT_SHADOW);
-        if ((l = prog.loc("u_source")) >= 0)
-            glUniform1i(l, 0);
+        if ((l = prog.loc("u_albedo_texture")) >= 0) glUniform1i(l, UNIT_ALBEDO);
+        if ((l = prog.loc("u_env_map")) >= 0) glUniform1i(l, UNIT_ENV);
+        if ((l = prog.loc("u_shadow_map")) >= 0) glUniform1i(l, UNIT_SHADOW);
+        if ((l = prog.loc("u_source")) >= 0) glUniform1i(l, 0);
         return true;
     }
 
-    GLuint make_texture_rgba8(const std::uint8_t* px, int w, int h)
-    {
+    GLuint make_texture_rgba8(const std::uint8_t* px, int w, int h) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
@@ -233,16 +214,14 @@ struct GlBackend::Impl {
         return t;
     }
 
-    bool init(std::string* error)
-    {
+    bool init(std::string* error) {
         standard.id = 0;
         std::string fs_common = gl_shaders::SCENE_FRAGMENT_COMMON;
         if (!link(standard, gl_shaders::SCENE_VERTEX, fs_common + gl_shaders::STANDARD_FRAGMENT_MAIN) ||
             !link(depth, gl_shaders::DEPTH_VERTEX, gl_shaders::DEPTH_FRAGMENT) ||
             !link(sky, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::SKY_FRAGMENT) ||
             !link(post, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::POST_FRAGMENT)) {
-            if (error)
-                *error = "built-in shader failed: " + owner->_shader_error;
+            if (error) *error = "built-in shader failed: " + owner->_shader_error;
             return false;
         }
         glGenVertexArrays(1, &empty_vao);
@@ -253,17 +232,16 @@ struct GlBackend::Impl {
         glGenTextures(1, &dummy_shadow);
         glBindTexture(GL_TEXTURE_2D, dummy_shadow);
         const std::uint16_t far_depth = 0xFFFF;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &far_depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                     &far_depth);
         set_shadow_params();
         has_aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                     epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-        if (has_aniso)
-            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
+        if (has_aniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_aniso);
         return true;
     }
 
-    static void set_shadow_params()
-    {
+    static void set_shadow_params() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -272,36 +250,26 @@ struct GlBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     }
 
-    ~Impl()
-    {
+    ~Impl() {
         for (auto& [id, m] : meshes)
-            for (auto& s : m.surfaces)
-                delete_surface(s);
-        for (auto& [id, t] : textures)
-            glDeleteTextures(1, &t.id);
-        for (auto& [id, v] : views)
-            delete_view(v);
+            for (auto& s : m.surfaces) delete_surface(s);
+        for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [id, v] : views) delete_view(v);
         Program* progs[] = {&standard, &depth, &sky, &post};
         for (Program* p : progs)
-            if (p->id)
-                glDeleteProgram(p->id);
+            if (p->id) glDeleteProgram(p->id);
         for (auto& [id, p] : shader_programs)
-            if (p.id)
-                glDeleteProgram(p.id);
+            if (p.id) glDeleteProgram(p.id);
         GLuint texs[] = {white_texture, black_env, dummy_shadow, shadow_texture};
         for (GLuint t : texs)
-            if (t)
-                glDeleteTextures(1, &t);
-        if (shadow_fbo)
-            glDeleteFramebuffers(1, &shadow_fbo);
-        if (empty_vao)
-            glDeleteVertexArrays(1, &empty_vao);
+            if (t) glDeleteTextures(1, &t);
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
     }
 
     // --- meshes -----------------------------------------------------------
 
-    GpuSurface upload_surface(const Surface& s)
-    {
+    GpuSurface upload_surface(const Surface& s) {
         GpuSurface g;
         std::size_t n = s.positions.size();
         std::vector<float> data(n * VERTEX_FLOATS);
@@ -312,8 +280,8 @@ struct GlBackend::Impl {
             glm::vec2 uv = i < s.uvs.size() ? s.uvs[i] : glm::vec2(0);
             glm::vec2 uv2 = i < s.uvs2.size() ? s.uvs2[i] : glm::vec2(0);
             glm::vec4 c = i < s.colors.size() ? s.colors[i] : glm::vec4(1);
-            const float vals[VERTEX_FLOATS] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, uv2.x, uv2.y,
-                                               c.r, c.g, c.b, c.a};
+            const float vals[VERTEX_FLOATS] = {p.x,  p.y,   p.z,   nn.x, nn.y, nn.z, uv.x,
+                                               uv.y, uv2.x, uv2.y, c.r,  c.g,  c.b,  c.a};
             std::memcpy(v, vals, sizeof vals);
         }
         glGenVertexArrays(1, &g.vao);
@@ -344,15 +312,12 @@ struct GlBackend::Impl {
         return g;
     }
 
-    GpuMesh& gpu_mesh(const Mesh& m)
-    {
+    GpuMesh& gpu_mesh(const Mesh& m) {
         GpuMesh& g = meshes[m.stamp.id];
         if (g.version != m.stamp.version || g.surfaces.size() != m.surfaces.size()) {
-            for (auto& s : g.surfaces)
-                delete_surface(s);
+            for (auto& s : g.surfaces) delete_surface(s);
             g.surfaces.clear();
-            for (const auto& s : m.surfaces)
-                g.surfaces.push_back(upload_surface(s));
+            for (const auto& s : m.surfaces) g.surfaces.push_back(upload_surface(s));
             g.version = m.stamp.version;
         }
         g.last_used = frame;
@@ -361,50 +326,52 @@ struct GlBackend::Impl {
 
     // --- textures ---------------------------------------------------------
 
-    void apply_filter(const Texture& t, int levels)
-    {
+    void apply_filter(const Texture& t, int levels) {
         GLenum min = GL_LINEAR;
         switch (t.filter()) {
-        case TextureFilter::NEAREST: min = GL_NEAREST; break;
-        case TextureFilter::LINEAR: min = GL_LINEAR; break;
-        default: min = levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
+            case TextureFilter::NEAREST:
+                min = GL_NEAREST;
+                break;
+            case TextureFilter::LINEAR:
+                min = GL_LINEAR;
+                break;
+            default:
+                min = levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+                break;
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(min));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.filter() == TextureFilter::NEAREST ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                        t.filter() == TextureFilter::NEAREST ? GL_NEAREST : GL_LINEAR);
         GLint wrap = t.repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.is_float() ? GL_CLAMP_TO_EDGE : wrap);
         if (has_aniso)
-            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            t.filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC ? std::min(max_aniso, 8.0f) : 1.0f);
+            glTexParameterf(
+                GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                t.filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC ? std::min(max_aniso, 8.0f) : 1.0f);
     }
 
     // The GL texture for a texture, uploading it when new or changed; levels gets its mip count.
-    GLuint texture_id(const Texture* t, GLuint fallback, int* levels = nullptr)
-    {
-        if (levels)
-            *levels = 1;
-        if (!t)
-            return fallback;
+    GLuint texture_id(const Texture* t, GLuint fallback, int* levels = nullptr) {
+        if (levels) *levels = 1;
+        if (!t) return fallback;
         if (t->is_view_target()) {
             auto it = views.find(t->view_target_id());
             return (it != views.end() && it->second.has_picture) ? it->second.final_color : fallback;
         }
         int w = t->width(), h = t->height();
-        if (w <= 0 || h <= 0)
-            return fallback;
+        if (w <= 0 || h <= 0) return fallback;
         GpuTexture& g = textures[t->stamp.id];
         g.last_used = frame;
         if (g.id && g.version == t->stamp.version) {
-            if (levels)
-                *levels = g.levels;
+            if (levels) *levels = g.levels;
             return g.id;
         }
-        if (!g.id)
-            glGenTextures(1, &g.id);
+        if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        bool mips = t->filter() == TextureFilter::LINEAR_MIPMAP || t->filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC;
+        bool mips = t->filter() == TextureFilter::LINEAR_MIPMAP ||
+                    t->filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC;
         if (t->is_float()) {
             // Mips made here: ES 3.0 cannot render to half floats, so no glGenerateMipmap.
             std::vector<float> level = t->float_image().pixels;
@@ -412,8 +379,7 @@ struct GlBackend::Impl {
             for (;;) {
                 glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA16F, lw, lh, 0, GL_RGBA, GL_FLOAT, level.data());
                 ++n;
-                if (!mips || (lw == 1 && lh == 1))
-                    break;
+                if (!mips || (lw == 1 && lh == 1)) break;
                 int nw, nh;
                 level = half_size(level, lw, lh, nw, nh);
                 lw = nw;
@@ -421,7 +387,8 @@ struct GlBackend::Impl {
             }
             g.levels = n;
         } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->image().pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         t->image().pixels.data());
             g.levels = 1;
             if (mips) {
                 glGenerateMipmap(GL_TEXTURE_2D);
@@ -431,15 +398,13 @@ struct GlBackend::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, g.levels - 1);
         apply_filter(*t, g.levels);
         g.version = t->stamp.version;
-        if (levels)
-            *levels = g.levels;
+        if (levels) *levels = g.levels;
         return g.id;
     }
 
     // --- views ------------------------------------------------------------
 
-    static GLuint color_texture(glm::ivec2 size)
-    {
+    static GLuint color_texture(glm::ivec2 size) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
@@ -451,11 +416,9 @@ struct GlBackend::Impl {
         return t;
     }
 
-    ViewBuffers& view_buffers(const ViewTarget& target, glm::ivec2 internal, int samples)
-    {
+    ViewBuffers& view_buffers(const ViewTarget& target, glm::ivec2 internal, int samples) {
         ViewBuffers& v = views[target.id];
-        if (v.size == target.size && v.internal == internal && v.samples == samples && v.final_fbo)
-            return v;
+        if (v.size == target.size && v.internal == internal && v.samples == samples && v.final_fbo) return v;
         delete_view(v);
         v.size = target.size;
         v.internal = internal;
@@ -469,7 +432,8 @@ struct GlBackend::Impl {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.msaa_color);
             glGenRenderbuffers(1, &v.msaa_depth);
             glBindRenderbuffer(GL_RENDERBUFFER, v.msaa_depth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, internal.x, internal.y);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, internal.x,
+                                             internal.y);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.msaa_depth);
         }
         glGenFramebuffers(1, &v.scene_fbo);
@@ -489,17 +453,14 @@ struct GlBackend::Impl {
 
     // --- shadows ----------------------------------------------------------
 
-    void ensure_shadow_map(int size)
-    {
-        if (shadow_texture && shadow_size == size)
-            return;
-        if (!shadow_texture)
-            glGenTextures(1, &shadow_texture);
+    void ensure_shadow_map(int size) {
+        if (shadow_texture && shadow_size == size) return;
+        if (!shadow_texture) glGenTextures(1, &shadow_texture);
         glBindTexture(GL_TEXTURE_2D, shadow_texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         set_shadow_params();
-        if (!shadow_fbo)
-            glGenFramebuffers(1, &shadow_fbo);
+        if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
         // No colour attachment: nothing is drawn to colour in this pass.
@@ -509,9 +470,8 @@ struct GlBackend::Impl {
         shadow_size = size;
     }
 
-    std::vector<Cascade> fit_cascades(const RenderScene& scene, const LightItem& light, float aspect, int size,
-                                      const std::vector<const DrawItem*>& casters)
-    {
+    std::vector<Cascade> fit_cascades(const RenderScene& scene, const LightItem& light, float aspect,
+                                      int size, const std::vector<const DrawItem*>& casters) {
         const CameraItem& cam = scene.camera;
         int splits = light.shadow_splits > 1 ? 4 : 1;
         float max_dist = std::min(light.shadow_max_distance, cam.far);
@@ -534,19 +494,19 @@ struct GlBackend::Impl {
             std::array<glm::vec3, 8> corners;
             int k = 0;
             for (float d : {start, end}) {
-                float hy = cam.orthogonal ? cam.ortho_size * 0.5f : d * std::tan(glm::radians(cam.fov_y_deg) * 0.5f);
+                float hy =
+                    cam.orthogonal ? cam.ortho_size * 0.5f : d * std::tan(glm::radians(cam.fov_y_deg) * 0.5f);
                 float hx = hy * aspect;
                 for (int sy : {-1, 1})
                     for (int sx : {-1, 1})
-                        corners[std::size_t(k++)] = glm::vec3(cam_world * glm::vec4(hx * sx, hy * sy, -d, 1.0f));
+                        corners[std::size_t(k++)] =
+                            glm::vec3(cam_world * glm::vec4(hx * sx, hy * sy, -d, 1.0f));
             }
             glm::vec3 centre(0.0f);
-            for (auto& c : corners)
-                centre += c;
+            for (auto& c : corners) centre += c;
             centre /= 8.0f;
             float radius = 0.0f;
-            for (auto& c : corners)
-                radius = std::max(radius, glm::length(c - centre));
+            for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
             radius = std::max(radius, 1e-3f);
             glm::mat4 lv = glm::lookAt(centre, centre + dir, up);
             // Snap the centre to whole texels so the map does not shimmer as the camera moves.
@@ -558,10 +518,10 @@ struct GlBackend::Impl {
             float zmax = radius;
             for (const DrawItem* it : casters) {
                 Aabb b = it->mesh->surfaces[std::size_t(it->surface)].bounds();
-                if (!b.valid)
-                    continue;
+                if (!b.valid) continue;
                 for (int c = 0; c < 8; ++c) {
-                    glm::vec3 p((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+                    glm::vec3 p((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y,
+                                (c & 4) ? b.max.z : b.min.z);
                     glm::vec4 q = lv * it->model * glm::vec4(p, 1.0f);
                     zmax = std::max(zmax, q.z);
                 }
@@ -581,7 +541,8 @@ struct GlBackend::Impl {
             bias = glm::translate(bias, glm::vec3(0.5f * 1.0f, 0.5f, 0.5f));
             bias = glm::scale(bias, glm::vec3(0.5f));
             c.matrix = bias * c.view_proj;
-            c.viewport = splits == 4 ? glm::ivec4((i % 2) * cell, (i / 2) * cell, cell, cell) : glm::ivec4(0, 0, size, size);
+            c.viewport = splits == 4 ? glm::ivec4((i % 2) * cell, (i / 2) * cell, cell, cell)
+                                     : glm::ivec4(0, 0, size, size);
             c.far = end;
             c.texel = texel;
             out.push_back(c);
@@ -590,8 +551,7 @@ struct GlBackend::Impl {
         return out;
     }
 
-    void draw_surface(const GpuSurface& s)
-    {
+    void draw_surface(const GpuSurface& s) {
         glBindVertexArray(s.vao);
         if (s.indexed)
             glDrawElements(s.mode, s.count, GL_UNSIGNED_INT, nullptr);
@@ -601,10 +561,8 @@ struct GlBackend::Impl {
 
     // --- materials --------------------------------------------------------
 
-    Program* shader_program(const ShaderMaterial& m)
-    {
-        if (!m.shader)
-            return nullptr;
+    Program* shader_program(const ShaderMaterial& m) {
+        if (!m.shader) return nullptr;
         std::uint64_t id = m.shader->stamp.id;
         auto it = shader_programs.find(id);
         if (it != shader_programs.end() && it->second.source_version == m.shader->stamp.version)
@@ -613,11 +571,11 @@ struct GlBackend::Impl {
             glDeleteProgram(it->second.id);
             shader_programs.erase(it);
         }
-        if (failed_shaders.count(id ^ (m.shader->stamp.version << 40)))
-            return nullptr;
+        if (failed_shaders.count(id ^ (m.shader->stamp.version << 40))) return nullptr;
         Program p;
-        std::string fs = std::string(gl_shaders::SCENE_FRAGMENT_COMMON) + gl_shaders::SHADER_MATERIAL_PRELUDE + "\n" +
-                         m.shader->code + "\n" + gl_shaders::SHADER_MATERIAL_MAIN;
+        std::string fs = std::string(gl_shaders::SCENE_FRAGMENT_COMMON) +
+                         gl_shaders::SHADER_MATERIAL_PRELUDE + "\n" + m.shader->code + "\n" +
+                         gl_shaders::SHADER_MATERIAL_MAIN;
         if (!link(p, gl_shaders::SCENE_VERTEX, fs)) {
             failed_shaders.insert(id ^ (m.shader->stamp.version << 40));
             owner->_shader_error = (m.shader->path.empty() ? std::string("shader") : m.shader->path) + ": " +
@@ -628,8 +586,7 @@ struct GlBackend::Impl {
         return &(shader_programs[id] = std::move(p));
     }
 
-    void set_render_state(const Material* m, bool blend_pass)
-    {
+    void set_render_state(const Material* m, bool blend_pass) {
         CullMode cull = m ? m->cull : CullMode::BACK;
         if (cull == CullMode::DISABLED) {
             glDisable(GL_CULL_FACE);
@@ -671,13 +628,13 @@ struct GlBackend::Impl {
         glm::vec3 ambient{0.0f};
     };
 
-    static glm::vec3 srgb_to_linear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
+    static glm::vec3 srgb_to_linear(glm::vec3 c) {
+        return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f));
+    }
 
-    void set_frame_uniforms(Program& p, const RenderScene& scene, const glm::mat4& proj, const FrameLights& fl,
-                            const FrameEnv& env)
-    {
-        if (p.frame_uniforms_for == pass)
-            return;
+    void set_frame_uniforms(Program& p, const RenderScene& scene, const glm::mat4& proj,
+                            const FrameLights& fl, const FrameEnv& env) {
+        if (p.frame_uniforms_for == pass) return;
         p.frame_uniforms_for = pass;
         glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(scene.camera.view));
         glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(proj));
@@ -726,11 +683,9 @@ struct GlBackend::Impl {
         glUniform1f(p.loc("u_env_energy"), env.energy);
     }
 
-    void set_param(Program& p, const std::string& name, const ShaderParam& v, int& unit)
-    {
+    void set_param(Program& p, const std::string& name, const ShaderParam& v, int& unit) {
         GLint l = p.loc(name);
-        if (l < 0)
-            return;
+        if (l < 0) return;
         if (auto f = std::get_if<float>(&v))
             glUniform1f(l, *f);
         else if (auto i = std::get_if<int>(&v))
@@ -742,8 +697,7 @@ struct GlBackend::Impl {
         else if (auto v4 = std::get_if<glm::vec4>(&v))
             glUniform4fv(l, 1, glm::value_ptr(*v4));
         else if (auto t = std::get_if<TextureRef>(&v)) {
-            if (unit >= 16)
-                return;
+            if (unit >= 16) return;
             GLuint id = texture_id(t->get(), white_texture);
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D, id);
@@ -755,18 +709,15 @@ struct GlBackend::Impl {
     void render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats);
 };
 
-std::unique_ptr<GlBackend> GlBackend::create(std::string* error)
-{
+std::unique_ptr<GlBackend> GlBackend::create(std::string* error) {
     if (epoxy_gl_version() < 30) {
-        if (error)
-            *error = "no current OpenGL 3.3 or OpenGL ES 3.0 context";
+        if (error) *error = "no current OpenGL 3.3 or OpenGL ES 3.0 context";
         return nullptr;
     }
     std::unique_ptr<GlBackend> b(new GlBackend());
     b->_gles = !epoxy_is_desktop_gl();
     if (!b->_gles && epoxy_gl_version() < 33) {
-        if (error)
-            *error = "OpenGL 3.3 is needed";
+        if (error) *error = "OpenGL 3.3 is needed";
         return nullptr;
     }
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -777,21 +728,18 @@ std::unique_ptr<GlBackend> GlBackend::create(std::string* error)
     b->_impl = std::make_unique<Impl>();
     b->_impl->owner = b.get();
     b->_impl->gles = b->_gles;
-    if (!b->_impl->init(error))
-        return nullptr;
+    if (!b->_impl->init(error)) return nullptr;
     return b;
 }
 
 GlBackend::~GlBackend() = default;
 
-void GlBackend::render_view(const RenderScene& scene, const ViewTarget& target)
-{
+void GlBackend::render_view(const RenderScene& scene, const ViewTarget& target) {
     _stats = {};
     _impl->render(scene, target, _stats);
 }
 
-void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats)
-{
+void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats) {
     ++frame;
     ++pass;
     glm::ivec2 size = glm::max(target.size, glm::ivec2(1));
@@ -808,10 +756,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     std::vector<const DrawItem*> visible;
     visible.reserve(scene.items.size());
     for (const auto& it : scene.items) {
-        if (!it.mesh || it.surface < 0 || it.surface >= int(it.mesh->surfaces.size()))
-            continue;
-        if ((it.layers & scene.camera.cull_mask) == 0)
-            continue;
+        if (!it.mesh || it.surface < 0 || it.surface >= int(it.mesh->surfaces.size())) continue;
+        if ((it.layers & scene.camera.cull_mask) == 0) continue;
         visible.push_back(&it);
     }
     FrameLights fl;
@@ -834,12 +780,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         for (const auto& it : scene.items) {
             if (!it.mesh || it.surface < 0 || it.surface >= int(it.mesh->surfaces.size()) || !it.cast_shadow)
                 continue;
-            if ((it.layers & sun.cull_mask) == 0)
-                continue;
-            if (it.material && (it.material->transparent || it.material->unshaded))
-                continue;
-            if (it.mesh->surfaces[std::size_t(it.surface)].primitive != Primitive::TRIANGLES)
-                continue;
+            if ((it.layers & sun.cull_mask) == 0) continue;
+            if (it.material && (it.material->transparent || it.material->unshaded)) continue;
+            if (it.mesh->surfaces[std::size_t(it.surface)].primitive != Primitive::TRIANGLES) continue;
             casters.push_back(&it);
         }
         int smsize = std::clamp(target.settings.shadow_map_size, 64, 8192);
@@ -876,8 +819,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     int env_levels = 1;
     GLuint env_map = black_env;
     bool sky_ok = e.sky_panorama && e.sky_panorama->width() > 0;
-    if (sky_ok)
-        env_map = texture_id(e.sky_panorama.get(), black_env, &env_levels);
+    if (sky_ok) env_map = texture_id(e.sky_panorama.get(), black_env, &env_levels);
     if (e.reflection == ReflectionSource::SKY && sky_ok) {
         env.mode = 2;
         env.energy = e.sky_energy;
@@ -889,7 +831,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             env.max_lod = float(env_levels - 1);
         } else {
             env.mode = 1;
-            glm::vec4 bg = e.background == BackgroundMode::COLOR ? e.background_color : target.settings.clear_color;
+            glm::vec4 bg =
+                e.background == BackgroundMode::COLOR ? e.background_color : target.settings.clear_color;
             env.color = glm::vec3(bg) * (e.background == BackgroundMode::COLOR ? e.background_energy : 1.0f);
         }
     }
@@ -901,8 +844,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glm::vec4 clear = target.settings.clear_color;
     if (e.background == BackgroundMode::COLOR)
         clear = glm::vec4(glm::vec3(e.background_color) * e.background_energy, e.background_color.a);
-    if (target.settings.transparent_background)
-        clear.a = 0.0f;
+    if (target.settings.transparent_background) clear.a = 0.0f;
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -931,8 +873,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         (it->material && it->material->transparent ? blended : opaque).push_back(it);
     auto priority = [](const DrawItem* it) { return it->material ? it->material->render_priority : 0; };
     std::stable_sort(opaque.begin(), opaque.end(), [&](auto a, auto b) {
-        if (priority(a) != priority(b))
-            return priority(a) < priority(b);
+        if (priority(a) != priority(b)) return priority(a) < priority(b);
         return a->material < b->material;
     });
     glm::vec3 eye = scene.camera.position;
@@ -943,13 +884,11 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         blend_depth.push_back({it, glm::length(w - eye)});
     }
     std::stable_sort(blend_depth.begin(), blend_depth.end(), [&](auto& a, auto& b) {
-        if (priority(a.first) != priority(b.first))
-            return priority(a.first) < priority(b.first);
+        if (priority(a.first) != priority(b.first)) return priority(a.first) < priority(b.first);
         return a.second > b.second;
     });
     blended.clear();
-    for (auto& p : blend_depth)
-        blended.push_back(p.first);
+    for (auto& p : blend_depth) blended.push_back(p.first);
 
     // Shared bindings for every scene program.
     glActiveTexture(GL_TEXTURE0 + UNIT_ENV);
@@ -966,8 +905,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             if (m->kind() == Material::Kind::SHADER) {
                 sm = static_cast<const ShaderMaterial*>(m);
                 prog = shader_program(*sm);
-                if (!prog)
-                    continue;
+                if (!prog) continue;
             }
             glUseProgram(prog->id);
             set_frame_uniforms(*prog, scene, proj, fl, env);
@@ -977,18 +915,15 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             glUniformMatrix3fv(prog->loc("u_normal_matrix"), 1, GL_FALSE, glm::value_ptr(nm));
             int mask = 0;
             for (int i = 0; i < fl.dir_count; ++i)
-                if (fl.dirs[std::size_t(i)]->cull_mask & it->layers)
-                    mask |= 1 << i;
+                if (fl.dirs[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << i;
             for (int i = 0; i < fl.omni_count; ++i)
-                if (fl.omnis[std::size_t(i)]->cull_mask & it->layers)
-                    mask |= 1 << (8 + i);
+                if (fl.omnis[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << (8 + i);
             glUniform1i(prog->loc("u_light_mask"), mask);
             glUniform1i(prog->loc("u_unshaded"), m->unshaded ? 1 : 0);
             if (sm) {
                 glUniform1i(prog->loc("u_receive_shadows"), 1);
                 int unit = UNIT_SHADER_FIRST;
-                for (const auto& [name, value] : sm->params)
-                    set_param(*prog, name, value, unit);
+                for (const auto& [name, value] : sm->params) set_param(*prog, name, value, unit);
             } else {
                 const auto* s = static_cast<const StandardMaterial*>(m);
                 glUniform4fv(prog->loc("u_albedo"), 1, glm::value_ptr(s->albedo));
@@ -1021,7 +956,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     if (samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.msaa_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.scene_fbo);
-        glBlitFramebuffer(0, 0, internal.x, internal.y, 0, 0, internal.x, internal.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, internal.x, internal.y, 0, 0, internal.x, internal.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
 
     // Post pass: FXAA or a copy, scaled to the final size.
@@ -1051,8 +987,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     if (frame % 60 == 0) {
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (frame - it->second.last_used > EVICT_FRAMES) {
-                for (auto& s : it->second.surfaces)
-                    delete_surface(s);
+                for (auto& s : it->second.surfaces) delete_surface(s);
                 it = meshes.erase(it);
             } else {
                 ++it;
@@ -1069,11 +1004,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     }
 }
 
-bool GlBackend::read_view(std::uint64_t view_id, Image& out)
-{
+bool GlBackend::read_view(std::uint64_t view_id, Image& out) {
     auto it = _impl->views.find(view_id);
-    if (it == _impl->views.end() || !it->second.has_picture)
-        return false;
+    if (it == _impl->views.end() || !it->second.has_picture) return false;
     const ViewBuffers& v = it->second;
     out.create(v.size.x, v.size.y);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, v.final_fbo);
@@ -1083,22 +1016,18 @@ bool GlBackend::read_view(std::uint64_t view_id, Image& out)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     std::size_t stride = std::size_t(v.size.x) * 4;
     for (int y = 0; y < v.size.y; ++y)
-        std::memcpy(&out.pixels[std::size_t(y) * stride], &rows[std::size_t(v.size.y - 1 - y) * stride], stride);
+        std::memcpy(&out.pixels[std::size_t(y) * stride], &rows[std::size_t(v.size.y - 1 - y) * stride],
+                    stride);
     return true;
 }
 
-void GlBackend::release_view(std::uint64_t view_id)
-{
+void GlBackend::release_view(std::uint64_t view_id) {
     auto it = _impl->views.find(view_id);
-    if (it == _impl->views.end())
-        return;
+    if (it == _impl->views.end()) return;
     delete_view(it->second);
     _impl->views.erase(it);
 }
 
-void GlBackend::finish()
-{
-    glFinish();
-}
+void GlBackend::finish() { glFinish(); }
 
 }  // namespace velk

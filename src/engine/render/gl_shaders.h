@@ -4,9 +4,9 @@
 namespace velk::gl_shaders {
 
 extern const char* const SCENE_VERTEX;
-extern const char* const SCENE_FRAGMENT_COMMON;   // uniforms, lighting, shadows, environment
+extern const char* const SCENE_FRAGMENT_COMMON;  // uniforms, lighting, shadows, environment
 extern const char* const STANDARD_FRAGMENT_MAIN;
-extern const char* const SHADER_MATERIAL_PRELUDE; // built-ins of a shader material body
+extern const char* const SHADER_MATERIAL_PRELUDE;  // built-ins of a shader material body
 extern const char* const SHADER_MATERIAL_MAIN;
 extern const char* const DEPTH_VERTEX;
 extern const char* const DEPTH_FRAGMENT;

@@ -2,11 +2,10 @@
 // glTF 2.0 (.glb or .gltf) into plain data: a node hierarchy with names and
 // transforms, meshes with one surface per primitive, materials and textures.
 // The scene layer turns this into nodes.
-#include <string>
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"

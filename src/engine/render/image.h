@@ -2,10 +2,9 @@
 // CPU-side pictures: 8-bit RGBA for textures and screenshots, float RGBA for
 // panoramas. Loading and saving report failures through a text, never throw.
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 namespace velk {
 

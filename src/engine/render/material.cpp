@@ -5,12 +5,10 @@
 
 namespace velk {
 
-std::shared_ptr<ShaderSource> load_shader_source(const std::string& path, std::string* error)
-{
+std::shared_ptr<ShaderSource> load_shader_source(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error)
-            *error = "cannot open shader " + path;
+        if (error) *error = "cannot open shader " + path;
         return nullptr;
     }
     std::ostringstream ss;

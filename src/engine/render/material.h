@@ -1,14 +1,13 @@
 #pragma once
 // Materials: the standard physically based one and shader materials that
 // carry a fragment body of the project's own with named parameters.
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <map>
 #include <memory>
 #include <string>
 #include <variant>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
 #include "engine/render/texture.h"
 
@@ -25,7 +24,7 @@ public:
     virtual std::shared_ptr<Material> duplicate() const = 0;
 
     std::string name;
-    int render_priority = 0;  // lower draws first within its pass
+    int render_priority = 0;   // lower draws first within its pass
     bool transparent = false;  // alpha blended, drawn after the opaque pass
     BlendMode blend = BlendMode::MIX;
     CullMode cull = CullMode::BACK;
@@ -78,8 +77,7 @@ public:
 
     std::shared_ptr<ShaderSource> shader;
     void set_shader_parameter(const std::string& key, ShaderParam value) { params[key] = std::move(value); }
-    const ShaderParam* get_shader_parameter(const std::string& key) const
-    {
+    const ShaderParam* get_shader_parameter(const std::string& key) const {
         auto it = params.find(key);
         return it == params.end() ? nullptr : &it->second;
     }

@@ -1,13 +1,12 @@
 #pragma once
 // Meshes as plain data: surfaces of triangles or lines, each with its own
 // material, uploaded by a backend when their version changes.
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/render/material.h"
 #include "engine/render/resource_id.h"
@@ -29,10 +28,10 @@ struct Aabb {
 struct Surface {
     Primitive primitive = Primitive::TRIANGLES;
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec3> normals;   // empty: flat normals are not made, lighting uses +y
+    std::vector<glm::vec3> normals;  // empty: flat normals are not made, lighting uses +y
     std::vector<glm::vec2> uvs;
     std::vector<glm::vec2> uvs2;
-    std::vector<glm::vec4> colors;    // empty: white
+    std::vector<glm::vec4> colors;       // empty: white
     std::vector<std::uint32_t> indices;  // empty: positions in order
     MaterialRef material;
     Aabb bounds() const;

@@ -1,12 +1,11 @@
-#include "engine/render/backend.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/backend.h"
+
 namespace velk {
 
-void NullBackend::render_view(const RenderScene& scene, const ViewTarget& target)
-{
+void NullBackend::render_view(const RenderScene& scene, const ViewTarget& target) {
     // Counts what a real backend would draw, so node tests can check gathering.
     _stats = {};
     _stats.draw_calls = int(scene.items.size());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 namespace velk::primitives {
@@ -10,8 +9,7 @@ namespace velk::primitives {
 namespace {
 constexpr float PI = 3.14159265358979323846f;
 
-MeshRef one_surface(Surface s, const char* name)
-{
+MeshRef one_surface(Surface s, const char* name) {
     auto m = std::make_shared<Mesh>();
     m->name = name;
     m->surfaces.push_back(std::move(s));
@@ -19,8 +17,7 @@ MeshRef one_surface(Surface s, const char* name)
 }
 }  // namespace
 
-MeshRef sphere(float radius, int radial_segments, int rings, MaterialRef material)
-{
+MeshRef sphere(float radius, int radial_segments, int rings, MaterialRef material) {
     radial_segments = std::max(radial_segments, 3);
     rings = std::max(rings, 2);
     Surface s;
@@ -46,8 +43,7 @@ MeshRef sphere(float radius, int radial_segments, int rings, MaterialRef materia
     return one_surface(std::move(s), "Sphere");
 }
 
-MeshRef plane(glm::vec2 size, MaterialRef material)
-{
+MeshRef plane(glm::vec2 size, MaterialRef material) {
     Surface s;
     s.material = std::move(material);
     float hx = size.x * 0.5f, hz = size.y * 0.5f;
@@ -58,8 +54,7 @@ MeshRef plane(glm::vec2 size, MaterialRef material)
     return one_surface(std::move(s), "Plane");
 }
 
-MeshRef quad(glm::vec2 size, MaterialRef material)
-{
+MeshRef quad(glm::vec2 size, MaterialRef material) {
     Surface s;
     s.material = std::move(material);
     float hx = size.x * 0.5f, hy = size.y * 0.5f;
@@ -71,8 +66,7 @@ MeshRef quad(glm::vec2 size, MaterialRef material)
 }
 
 MeshRef cone(float top_radius, float bottom_radius, float height, int radial_segments, int rings,
-             MaterialRef material)
-{
+             MaterialRef material) {
     radial_segments = std::max(radial_segments, 3);
     rings = std::max(rings, 1);
     Surface s;
@@ -100,8 +94,7 @@ MeshRef cone(float top_radius, float bottom_radius, float height, int radial_seg
             s.indices.insert(s.indices.end(), {a, c, b, b, c, d});
         }
     auto cap = [&](float y, float r, bool up) {
-        if (r <= 0.0f)
-            return;
+        if (r <= 0.0f) return;
         std::uint32_t centre = std::uint32_t(s.positions.size());
         s.positions.push_back({0, y, 0});
         s.normals.push_back({0, up ? 1.0f : -1.0f, 0});
@@ -125,8 +118,7 @@ MeshRef cone(float top_radius, float bottom_radius, float height, int radial_seg
     return one_surface(std::move(s), "Cone");
 }
 
-MeshRef box(glm::vec3 size, MaterialRef material)
-{
+MeshRef box(glm::vec3 size, MaterialRef material) {
     Surface s;
     s.material = std::move(material);
     glm::vec3 h = size * 0.5f;
@@ -148,4 +140,3 @@ MeshRef box(glm::vec3 size, MaterialRef material)
 }
 
 }  // namespace velk::primitives
-

@@ -2,11 +2,10 @@
 // What a backend draws in one view for one frame, gathered from the scene
 // nodes: plain data, no GL.
 #include <cstdint>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <vector>
 
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"

@@ -6,8 +6,7 @@
 
 namespace velk {
 
-inline std::uint64_t next_resource_id()
-{
+inline std::uint64_t next_resource_id() {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
 }
@@ -19,8 +18,7 @@ struct ResourceStamp {
     ResourceStamp() = default;
     // A copy is a new resource.
     ResourceStamp(const ResourceStamp&) : id(next_resource_id()) {}
-    ResourceStamp& operator=(const ResourceStamp&)
-    {
+    ResourceStamp& operator=(const ResourceStamp&) {
         ++version;
         return *this;
     }
