@@ -12,11 +12,9 @@ namespace {
 
 using test::HeadlessGl;
 
-GlBackend& gl() {
-    auto& g = HeadlessGl::get();
-    if (!g.backend) throw std::runtime_error("no GL");
-    return *g.backend;
-}
+GlBackend& gl() { return *HeadlessGl::get().backend; }
+
+using GlBackendTest = test::GlTest;
 
 CameraItem look_at(glm::vec3 eye, glm::vec3 target, float fov = 40.0f) {
     CameraItem c;
@@ -58,12 +56,12 @@ ViewTarget view(std::uint64_t id, int w, int h) {
     return t;
 }
 
-TEST(GlBackend, ReportsSoftwareAdapter) {
+TEST_F(GlBackendTest, ReportsSoftwareAdapter) {
     EXPECT_FALSE(gl().adapter_name().empty());
     EXPECT_TRUE(gl().has_rendering());
 }
 
-TEST(GlBackend, LitSphereShowsItsColourOverTheClearColour) {
+TEST_F(GlBackendTest, LitSphereShowsItsColourOverTheClearColour) {
     auto sphere = primitives::sphere(1.0f, 32, 16, colour({0.9f, 0.1f, 0.1f, 1.0f}));
     RenderScene scene;
     scene.camera = look_at({0, 0, 4}, {0, 0, 0});
@@ -87,7 +85,7 @@ TEST(GlBackend, LitSphereShowsItsColourOverTheClearColour) {
     EXPECT_GT(int(lit.r), int(dark.r) + 30);
 }
 
-TEST(GlBackend, DirectionalShadowDarkensTheFloorUnderABox) {
+TEST_F(GlBackendTest, DirectionalShadowDarkensTheFloorUnderABox) {
     auto floor = primitives::plane({6, 6}, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     auto box = primitives::box({1, 1, 1}, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     RenderScene scene;
@@ -114,7 +112,7 @@ TEST(GlBackend, DirectionalShadowDarkensTheFloorUnderABox) {
     }
 }
 
-TEST(GlBackend, LightCullMaskAndCameraCullMaskSelectLayers) {
+TEST_F(GlBackendTest, LightCullMaskAndCameraCullMaskSelectLayers) {
     auto sphere = primitives::sphere(1.0f, 24, 12, colour({0.8f, 0.8f, 0.8f, 1.0f}));
     RenderScene scene;
     scene.camera = look_at({0, 0, 4}, {0, 0, 0});
@@ -146,7 +144,7 @@ int partial_pixels(const Image& img) {
     return n;
 }
 
-TEST(GlBackend, AntiAliasingAndRenderScaleChangeThePicture) {
+TEST_F(GlBackendTest, AntiAliasingAndRenderScaleChangeThePicture) {
     auto tri = std::make_shared<Mesh>();
     Surface s;
     s.positions = {{-0.8f, -0.7f, 0}, {0.9f, -0.5f, 0}, {-0.2f, 0.8f, 0}};
@@ -193,7 +191,7 @@ TEST(GlBackend, AntiAliasingAndRenderScaleChangeThePicture) {
             }
 }
 
-TEST(GlBackend, OffscreenViewTextureIsShownInAnotherView) {
+TEST_F(GlBackendTest, OffscreenViewTextureIsShownInAnotherView) {
     auto sphere = primitives::sphere(1.0f, 24, 12, colour({0.1f, 0.9f, 0.1f, 1.0f}, true));
     RenderScene inner;
     inner.camera = look_at({0, 0, 3}, {0, 0, 0});
@@ -221,7 +219,7 @@ TEST(GlBackend, OffscreenViewTextureIsShownInAnotherView) {
     EXPECT_LT(c.r, 60);
 }
 
-TEST(GlBackend, ShaderMaterialBodyWithParameters) {
+TEST_F(GlBackendTest, ShaderMaterialBodyWithParameters) {
     auto src = std::make_shared<ShaderSource>();
     src->code =
         "uniform vec3 tint;\nuniform float strength;\nvoid fragment() { ALBEDO = tint * strength; }\n";
@@ -252,7 +250,7 @@ TEST(GlBackend, ShaderMaterialBodyWithParameters) {
     EXPECT_NE(gl().last_shader_error().find("undefined_thing"), std::string::npos);
 }
 
-TEST(GlBackend, PanoramaReflectionsOnAMirrorSphere) {
+TEST_F(GlBackendTest, PanoramaReflectionsOnAMirrorSphere) {
     FloatImage pano;
     pano.width = 64;
     pano.height = 32;
@@ -299,7 +297,7 @@ TEST(GlBackend, PanoramaReflectionsOnAMirrorSphere) {
     std::filesystem::remove(path);
 }
 
-TEST(GlBackend, TransparentBackgroundKeepsAlpha) {
+TEST_F(GlBackendTest, TransparentBackgroundKeepsAlpha) {
     auto sphere = primitives::sphere(0.5f, 24, 12, colour({1, 1, 1, 1}, true));
     RenderScene scene;
     scene.camera = look_at({0, 0, 3}, {0, 0, 0});
@@ -312,7 +310,7 @@ TEST(GlBackend, TransparentBackgroundKeepsAlpha) {
     EXPECT_EQ(img.pixel(32, 32).a, 255);
 }
 
-TEST(GlBackend, BlendedSurfacesMixOverOpaqueOnes) {
+TEST_F(GlBackendTest, BlendedSurfacesMixOverOpaqueOnes) {
     auto back = primitives::quad({2, 2}, colour({0, 0, 1, 1}, true));
     auto glass_mat = colour({1, 0, 0, 0.5f}, true);
     glass_mat->transparent = true;
@@ -328,7 +326,7 @@ TEST(GlBackend, BlendedSurfacesMixOverOpaqueOnes) {
     EXPECT_NEAR(c.b, 128, 3);
 }
 
-TEST(GlBackend, ReleasedViewHasNoPicture) {
+TEST_F(GlBackendTest, ReleasedViewHasNoPicture) {
     RenderScene scene;
     ViewTarget t = view(911, 8, 8);
     gl().render_view(scene, t);
