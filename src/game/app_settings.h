@@ -17,10 +17,10 @@ namespace velk {
 
 // What the settings need of the audio mixer: its named buses.
 class AudioBuses {
- public:
-  virtual ~AudioBuses() = default;
-  virtual bool has_bus(std::string_view name) const = 0;
-  virtual void set_bus_volume_db(std::string_view name, double db) = 0;
+public:
+    virtual ~AudioBuses() = default;
+    virtual bool has_bus(std::string_view name) const = 0;
+    virtual void set_bus_volume_db(std::string_view name, double db) = 0;
 };
 
 namespace AppSettings {
@@ -64,7 +64,7 @@ bool is_key(std::string_view key);
 
 // The bus whose signal `changed(key)` says that a setting was written or reset.
 struct Bus {
-  Signal<std::string> changed;
+    Signal<std::string> changed;
 };
 Bus& bus();
 

@@ -10,18 +10,19 @@
 namespace velk::test {
 
 class FakeAudioBuses : public AudioBuses {
- public:
-  explicit FakeAudioBuses(std::set<std::string> names = {"Master", "SFX", "Music"}) : names_(std::move(names)) {}
-  bool has_bus(std::string_view name) const override { return names_.count(std::string(name)) > 0; }
-  void set_bus_volume_db(std::string_view name, double db) override {
-    volume[std::string(name)] = db;
-    ++calls;
-  }
-  std::map<std::string, double> volume;
-  int calls = 0;
+public:
+    explicit FakeAudioBuses(std::set<std::string> names = {"Master", "SFX", "Music"})
+        : names_(std::move(names)) {}
+    bool has_bus(std::string_view name) const override { return names_.count(std::string(name)) > 0; }
+    void set_bus_volume_db(std::string_view name, double db) override {
+        volume[std::string(name)] = db;
+        ++calls;
+    }
+    std::map<std::string, double> volume;
+    int calls = 0;
 
- private:
-  std::set<std::string> names_;
+private:
+    std::set<std::string> names_;
 };
 
 }  // namespace velk::test

@@ -27,17 +27,13 @@ inline FormatArg to_arg(const char* s) { return FormatArg(std::string(s)); }
 inline FormatArg to_arg(const std::string& s) { return FormatArg(s); }
 inline FormatArg to_arg(std::string&& s) { return FormatArg(std::move(s)); }
 template <typename I>
-  requires std::is_integral_v<I>
-FormatArg to_arg(I v) {
-  return FormatArg(static_cast<std::int64_t>(v));
-}
-
+requires std::is_integral_v<I> FormatArg to_arg(I v) { return FormatArg(static_cast<std::int64_t>(v)); }
 
 // Convenience for a fixed list: fill_args("Player %d", 2).
 template <typename... A>
 std::string fill_args(std::string_view text, A&&... a) {
-  const FormatArg list[] = {FormatArg(to_arg(std::forward<A>(a)))...};
-  return fill(text, list);
+    const FormatArg list[] = {FormatArg(to_arg(std::forward<A>(a)))...};
+    return fill(text, list);
 }
 
 // The placeholders of a text in order, e.g. "%d %s %02d" for "P%d: %s (%02d)"; "%%" is not one.

@@ -34,7 +34,7 @@ std::string tr(std::string_view key);
 std::string tr_fill(std::string_view key, std::span<const FormatArg> args);
 
 struct Notifier {
-  Signal<> language_changed;
+    Signal<> language_changed;
 };
 Notifier& notifier();
 

@@ -30,16 +30,17 @@ constexpr Color with_alpha(const Color& c, double a) { return Color{c.r, c.g, c.
 // corners, an optional border of the same whole-pixel width on all four sides,
 // and no content margins.
 struct BoxStyle {
-  Color fill;
-  int corner_radius = 0;
-  Color border = TRANSPARENT;
-  int border_width = 0;  // 0: no border at all
-  bool anti_aliased = true;
-  int content_margin = 0;
+    Color fill;
+    int corner_radius = 0;
+    Color border = TRANSPARENT;
+    int border_width = 0;  // 0: no border at all
+    bool anti_aliased = true;
+    int content_margin = 0;
 };
 
 // The radius and a border width above 0 are cut to whole pixels; a border is at least 1 px wide.
-BoxStyle rounded_box(const Color& color, double radius, const Color& border = TRANSPARENT, double border_w = 0.0);
+BoxStyle rounded_box(const Color& color, double radius, const Color& border = TRANSPARENT,
+                     double border_w = 0.0);
 
 // Font files of the stack in assets/fonts/, main face first, then the fallbacks in order.
 inline constexpr std::string_view FONT = "assets/fonts/LilitaOne-Regular.ttf";
