@@ -92,8 +92,36 @@ void BM_BreakToRest(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
 }
 
+// The planner's pattern: one simulation reused through reset() for every
+// trial shot (the first, untimed, sizes its containers); set-up and the run
+// to rest are both timed.
+void BM_BreakReused(benchmark::State& state) {
+    TableSim sim;
+    sim.log_collisions = true;
+    auto shot = [&sim] {
+        sim.reset();
+        place_rack(sim, false, 0);
+        sim.strike(0, {1, 0}, 6.0, {0, 0});
+        while (sim.balls_moving()) sim.advance(100.0);
+    };
+    shot();
+    double events = 0;
+    long allocs = 0;
+    for (auto _ : state) {
+        const long a0 = g_allocations.load();
+        shot();
+        allocs += g_allocations.load() - a0;
+        events += static_cast<double>(piece_sum(sim) - 1 - sim.collision_count);
+    }
+    state.counters["events_per_shot"] = benchmark::Counter(events, benchmark::Counter::kAvgIterations);
+    state.counters["events_per_s"] = benchmark::Counter(events, benchmark::Counter::kIsRate);
+    state.counters["allocs_per_shot"] =
+        benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BreakReused)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BreakToRest)
     ->ArgNames({"log", "fps", "nine", "gap_um"})
     ->Args({0, 0, 0, 0})

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-for b in build/release/bench/bench_*; do
-  [[ -x "$b" ]] && "$b" "$@"
+for b in build/release/bench/*_bench; do
+  [[ -f "$b" && -x "$b" ]] && "$b" "$@"
 done

@@ -463,3 +463,42 @@ TEST(TableSim, ResetGivesAFreshSimulation) {
         expect_same_run(fresh, reused);
     }
 }
+
+TEST(TableSim, EventGuardStopsARunawayCall) {
+    // A restitution of -1 gives no normal impulse: the touching pair stays in
+    // contact now, event after event, at one instant.
+    SinkCapture cap;
+    TableSim sim;
+    sim.zeno_guard = false;
+    sim.restitution = -1.0;
+    sim.add_ball_xy(0, 0, 0);
+    sim.add_ball_xy(1, 2 * R, 0);
+    sim.get_ball(0)->set_motion(1, 0, 0, 0, 0);
+    sim.advance(1.0);
+    EXPECT_EQ(sim.last_error, "too many events in one advance()");
+    EXPECT_EQ(sim.collision_count, C::MAX_EVENTS_PER_ADVANCE);
+    EXPECT_EQ(sim.time, 0.0);  // the call stopped where its last step left it
+    EXPECT_TRUE(sim.errors.empty());
+    EXPECT_EQ(cap.texts, (std::vector<std::string>{"too many events in one advance()"}));
+}
+
+TEST(TableSim, PairPredictionIsKeptUntilAMotionChanges) {
+    TableSim sim;
+    sim.profile = true;
+    sim.add_ball_xy(0, 0, 0);
+    sim.add_ball_xy(1, 0, 0.5);
+    sim.get_ball(0)->set_motion(0.5, 0, 0, 0.5 / R, 0);
+    for (int k = 0; k < 100; ++k) sim.advance(0.01);
+    EXPECT_EQ(sim.stats_cache_recomputes, 1);
+    EXPECT_EQ(sim.prof_pair_calls, 1);
+    sim.advance(10.0);  // rolls to rest: two resting balls are never examined
+    EXPECT_EQ(sim.stats_cache_recomputes, 1);
+    sim.get_ball(1)->set_motion(0, -1, 1 / R, 0, 0);
+    sim.advance(0.01);
+    EXPECT_EQ(sim.stats_cache_recomputes, 2);
+    sim.profile = false;
+    sim.invalidate_cache();
+    sim.advance(0.01);
+    EXPECT_EQ(sim.stats_cache_recomputes, 3);
+    EXPECT_EQ(sim.prof_pair_calls, 2);
+}
