@@ -368,7 +368,7 @@ TEST(TableEvents, RandomStrokesOnFixtureTables) {
     const TableLayout tables[] = {fixture("box_table.json"), fixture("side_pocket.json"),
                                   fixture("corner_pocket.json")};
     Lcg rng{20240601};
-    int pocketings = 0, cushions = 0;
+    int pocketings = 0, cushions = 0, contacts = 0;
     for (int run = 0; run < 200; ++run) {
         const TableLayout& t = tables[run % 3];
         TableSim sim;
@@ -428,10 +428,22 @@ TEST(TableEvents, RandomStrokesOnFixtureTables) {
             }
             EXPECT_LE(C::M_BALL * ke1 + C::I_BALL * r1, (C::M_BALL * ke0 + C::I_BALL * r0) * (1 + 1e-9));
         }
+        // Ball-ball contacts: the pair's energy does not grow either.
+        for (const CollisionEntry& e : sim.collision_log) {
+            double before = 0, after = 0;
+            for (int m = 0; m < 10; ++m) {
+                const double w = m % 5 < 2 ? C::M_BALL : C::I_BALL;
+                before += w * e.pre[m] * e.pre[m];
+                after += w * e.post[m] * e.post[m];
+            }
+            EXPECT_LE(after, before * (1 + 1e-9) + 1e-15) << "run " << run << " t " << e.t;
+        }
         pocketings += static_cast<int>(sim.pocketed.size());
         cushions += static_cast<int>(sim.cushion_log.size());
+        contacts += static_cast<int>(sim.collision_log.size());
     }
     // The sample reaches pockets and cushions, or it would show nothing.
     EXPECT_GT(pocketings, 10);
     EXPECT_GT(cushions, 200);
+    EXPECT_GT(contacts, 20);
 }
