@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
@@ -100,7 +101,17 @@ std::string text_of(const Value& v) {
 
 // The settings file as last read or written, and how it looked on the disk then,
 // so that reading a setting every frame costs one stat, not a parse, while an
-// edit from outside is still seen.
+// edit from outside is still seen. A file changed shortly before it was read can
+// be changed again within the same tick of the file clock (FAT counts in 2 s)
+// and keep its stamp, so such a copy is not trusted until it has aged.
+constexpr std::int64_t RACY_NS = 2'000'000'000;
+
+std::int64_t wall_ns() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct Stamp {
     bool exists = false;
     std::int64_t mtime_ns = 0, size = 0;
@@ -124,6 +135,7 @@ struct State {
     bool cached = false;
     std::string cached_path;
     Stamp cached_stamp;
+    std::int64_t cached_at_ns = 0;  // the wall clock just before the stamp was taken
     IniFile cached_file;
 };
 
@@ -144,21 +156,25 @@ const std::string& current_path(State& s) {
 // line is skipped and logged and the rest kept.
 const IniFile& load(State& s) {
     const std::string& p = current_path(s);
+    const std::int64_t at = wall_ns();
     Stamp now = stamp_of(p);
-    if (s.cached && s.cached_path == p && s.cached_stamp == now) return s.cached_file;
+    const bool same = s.cached && s.cached_path == p && s.cached_stamp == now;
+    if (same && (!now.exists || s.cached_at_ns - now.mtime_ns >= RACY_NS)) return s.cached_file;
     IniFile file;
     if (now.exists) {
         std::vector<std::string> bad;
-        if (auto loaded = IniFile::load(p, &bad)) {
-            file = std::move(*loaded);
-        } else {
-            ErrorLog::warning(fmt::format("settings: cannot read {}", p));
+        auto loaded = IniFile::load(p, &bad);
+        if (loaded) file = std::move(*loaded);
+        // A file read again only because it is young was reported the first time.
+        if (!same) {
+            if (!loaded) ErrorLog::warning(fmt::format("settings: cannot read {}", p));
+            for (const std::string& b : bad) ErrorLog::warning(fmt::format("settings: {} {} skipped", p, b));
         }
-        for (const std::string& b : bad) ErrorLog::warning(fmt::format("settings: {} {} skipped", p, b));
     }
     s.cached = true;
     s.cached_path = p;
     s.cached_stamp = now;
+    s.cached_at_ns = at;
     s.cached_file = std::move(file);
     return s.cached_file;
 }
@@ -173,6 +189,7 @@ bool save(State& s, const IniFile& file) {
     }
     s.cached = true;
     s.cached_path = p;
+    s.cached_at_ns = wall_ns();
     s.cached_stamp = stamp_of(p);
     s.cached_file = file;
     return true;

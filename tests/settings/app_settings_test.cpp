@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "settings/settings_fixture.h"
@@ -225,28 +226,49 @@ TEST_F(SettingsTest, DamagedFileKeepsItsGoodLines) {
     EXPECT_EQ(AS::get_real(AS::MUSIC), 30.0);
 }
 
+// Rewrites the settings file in place, keeping its size, and sets its times.
+void overwrite_in_place(const std::string& path, const char* text, const struct timespec& mtime) {
+    std::FILE* f = std::fopen(path.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+    const struct timespec times[2] = {mtime, mtime};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 TEST_F(SettingsTest, OutsideEditsAreSeenWithoutReparsingAnUnchangedFile) {
+    const std::string file = dir.file("settings.cfg");
     AS::set_value(AS::MASTER, Value(30.0), false);
     EXPECT_EQ(AS::get_real(AS::MASTER), 30.0);
     write_settings("[audio]\nmaster=40.0\n");  // an editor rewrote the file
     EXPECT_EQ(AS::get_real(AS::MASTER), 40.0);
-    std::filesystem::remove(dir.file("settings.cfg"));
+    std::filesystem::remove(file);
     EXPECT_EQ(AS::get_real(AS::MASTER), 100.0);
 
-    // A file whose size, time and identity did not change is not read again.
+    // A file last changed long ago whose size, time and identity did not change
+    // is not read again.
+    const struct timespec long_ago = {std::time(nullptr) - 3600, 0};
+    write_settings("[audio]\nmaster=40.0\n");
+    overwrite_in_place(file, "[audio]\nmaster=40.0\n", long_ago);
+    EXPECT_EQ(AS::get_real(AS::MASTER), 40.0);
+    overwrite_in_place(file, "[audio]\nmaster=45.0\n", long_ago);
+    EXPECT_EQ(AS::get_real(AS::MASTER), 40.0);
+
+    // A file changed just now may be rewritten within the same tick of the file
+    // clock, keeping its size and time: that edit is still seen.
     write_settings("[audio]\nmaster=40.0\n");
     EXPECT_EQ(AS::get_real(AS::MASTER), 40.0);
     struct stat before {};
-    ASSERT_EQ(::stat(dir.file("settings.cfg").c_str(), &before), 0);
-    {
-        std::FILE* f = std::fopen(dir.file("settings.cfg").c_str(), "r+");
-        ASSERT_NE(f, nullptr);
-        std::fputs("[audio]\nmaster=45.0\n", f);
-        std::fclose(f);
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("settings.cfg").c_str(), times, 0), 0);
-    EXPECT_EQ(AS::get_real(AS::MASTER), 40.0);
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    overwrite_in_place(file, "[audio]\nmaster=45.0\n", before.st_mtim);
+    EXPECT_EQ(AS::get_real(AS::MASTER), 45.0);
+    AS::set_value(AS::SFX, Value(20.0), false);
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string mine = settings_text();
+    std::string edited = mine;
+    edited.replace(edited.find("sfx=20.0"), 8, "sfx=30.0");
+    overwrite_in_place(file, edited.c_str(), before.st_mtim);
+    EXPECT_EQ(AS::get_real(AS::SFX), 30.0);
 }
 
 // Legacy import
