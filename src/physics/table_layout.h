@@ -50,7 +50,7 @@ struct Hole {
 
 struct TableLayout {
     // Pool layout, relative to the resource root.
-    static constexpr std::string_view DEFAULT_PATH = "layouts/table_layout.json";
+    static constexpr std::string_view DEFAULT_PATH = "scripts/physics/table_layout.json";
 
     std::vector<Seg> segments;
     std::vector<Hole> holes;

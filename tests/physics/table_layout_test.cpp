@@ -267,7 +267,7 @@ TEST(TableLayoutReader, LoadDefaultWithoutAFileKeepsTheDefaults) {
     EXPECT_DOUBLE_EQ(layout.contact_height, 0.0);
     ASSERT_FALSE(errors.texts.empty());
     EXPECT_THAT(errors.texts.back(), HasSubstr("table_layout.json could not be loaded"));
-    EXPECT_THAT(errors.texts.back(), HasSubstr("no_such_root/layouts/table_layout.json"));
+    EXPECT_THAT(errors.texts.back(), HasSubstr("no_such_root/scripts/physics/table_layout.json"));
 }
 
 TEST(TableLayoutReader, OptionalKeysResetWhenAbsent) {

@@ -21,7 +21,7 @@ struct Paths {
     // else the build's resource root, unless overridden.
     static std::filesystem::path res_root();
     static void set_res_root(const std::filesystem::path& dir);  // empty: default
-    // A resource by its path under the root ("layouts/table_layout.json").
+    // A resource by its path under the root ("scripts/physics/table_layout.json").
     static std::filesystem::path res(std::string_view relative);
 };
 
