@@ -1,0 +1,61 @@
+#include "engine/platform/realtime_loop.h"
+
+#include "engine/core/clock.h"
+
+namespace velk {
+
+RealtimeLoop::RealtimeLoop(SceneTree& tree, Window& window) : _tree(tree), _window(window) {}
+
+void RealtimeLoop::request_screenshot(std::string path, std::function<void(bool, const std::string&)> done) {
+    _shot_path = std::move(path);
+    _shot_done = std::move(done);
+}
+
+bool RealtimeLoop::iterate() {
+    if (_tree.is_quit_requested()) return false;
+    uint64_t now = monotonic_usec();
+    _delta = _started && now > _last_usec ? double(now - _last_usec) * 1e-6 : 0.0;
+    _last_usec = now;
+    _started = true;
+
+    _polled.clear();
+    _events.clear();
+    _window.poll_events(_polled);
+    for (const InputEvent& ev : _polled) _touch.feed(ev, _events);
+    for (const InputEvent& ev : _events) {
+        _tree.push_input(ev);
+        if (_tree.is_quit_requested()) return false;
+    }
+
+    _tree.step(_delta);
+    ++_frames;
+
+    _window.clear(0.0f, 0.0f, 0.0f);
+    if (_draw) _draw(_window);
+    if (!_shot_path.empty()) {
+        std::string path = std::move(_shot_path);
+        auto done = std::move(_shot_done);
+        _shot_path.clear();
+        _shot_done = nullptr;
+        Image img;
+        std::string error;
+        bool ok = _window.read_screen(img);
+        if (!ok)
+            error = "could not read the window's picture";
+        else
+            ok = image_io::save_png(path, img, &error);
+        if (done) done(ok, error);
+    }
+    _window.present();
+    return !_tree.is_quit_requested();
+}
+
+int RealtimeLoop::run(int max_frames) {
+    int n = 0;
+    while (iterate()) {
+        if (max_frames > 0 && ++n >= max_frames) break;
+    }
+    return _tree.exit_code();
+}
+
+}  // namespace velk

@@ -1,0 +1,51 @@
+#pragma once
+// The real-time frame loop: each frame polls the window, hands the input to
+// the scene tree (through the mouse-to-touch emulation), steps the tree by
+// the measured frame time, draws and presents.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/platform/touch_emulation.h"
+#include "engine/platform/window.h"
+
+namespace velk {
+
+class RealtimeLoop {
+public:
+    RealtimeLoop(SceneTree& tree, Window& window);
+
+    // Draws one frame into the window (the views); runs after the step.
+    void set_draw(std::function<void(Window&)> draw) { _draw = std::move(draw); }
+    TouchEmulation& touch_emulation() { return _touch; }
+
+    // One frame; false once the tree asked to quit.
+    bool iterate();
+    // Frames until the tree quits (or max_frames, when above 0); returns the
+    // tree's exit code.
+    int run(int max_frames = 0);
+
+    // Saves the next frame's picture as a PNG; the result reaches done.
+    void request_screenshot(std::string path,
+                            std::function<void(bool ok, const std::string& error)> done = {});
+
+    double last_delta() const { return _delta; }
+    uint64_t frames() const { return _frames; }
+
+private:
+    SceneTree& _tree;
+    Window& _window;
+    std::function<void(Window&)> _draw;
+    TouchEmulation _touch;
+    std::vector<InputEvent> _polled;
+    std::vector<InputEvent> _events;
+    uint64_t _last_usec = 0;
+    bool _started = false;
+    double _delta = 0.0;
+    uint64_t _frames = 0;
+    std::string _shot_path;
+    std::function<void(bool, const std::string&)> _shot_done;
+};
+
+}  // namespace velk

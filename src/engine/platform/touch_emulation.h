@@ -1,0 +1,24 @@
+#pragma once
+// Mouse-to-touch emulation: the left mouse button acts as finger 0, so touch
+// controls can be used and tested on a desktop. The mouse events still go
+// through; the touch events follow each of them.
+#include <vector>
+
+#include "engine/core/input_event.h"
+
+namespace velk {
+
+class TouchEmulation {
+public:
+    void set_enabled(bool on);
+    bool enabled() const { return _enabled; }
+    // Appends ev and, when emulating, the touch event it makes.
+    void feed(const InputEvent& ev, std::vector<InputEvent>& out);
+
+private:
+    bool _enabled = false;
+    bool _down = false;
+    Vec2f _last;
+};
+
+}  // namespace velk

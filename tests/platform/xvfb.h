@@ -1,0 +1,20 @@
+#pragma once
+// A display for window tests: the one in DISPLAY, or a private Xvfb started
+// for this test process and stopped at its end.
+#include <string>
+
+namespace velk::test {
+
+class DisplayForTests {
+public:
+    // True when a display can be used; else why_not says why.
+    static bool ensure(std::string* why_not);
+};
+
+// Real input through the X server (XTest): the pointer moved to a desktop
+// point; a click of the left button there, then a key typed by its name
+// ("k"). False when the server has no XTest.
+bool x_move_pointer(int x, int y);
+bool x_click_and_type(const char* key_name);
+
+}  // namespace velk::test
