@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/snooker_spec.h"
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
 
@@ -129,6 +130,40 @@ TEST(CueClearance, BrokenFileKeepsTheDefaults) {
     ASSERT_EQ(errors.texts.size(), 1u);
     EXPECT_THAT(errors.texts[0], HasSubstr(path));
     EXPECT_THAT(errors.texts[0], HasSubstr("rail"));
+}
+
+// The shipped layout files carry the frame the constants describe.
+TEST(CueClearance, ShippedRailsMatchTheTableConstants) {
+    ErrorCapture errors;
+    const std::string root = std::string(VELK_RES_ROOT) + "/";
+    const struct {
+        CueClearance model;
+        double frame_w, frame_h, frame_top, nose_x;
+        std::size_t plates;
+    } cases[] = {
+        {CueClearance::load_default(), GC::TABLE_FRAME_W, GC::TABLE_FRAME_H, GC::FRAME_TOP_Y, 1.27, 6},
+        {CueClearance::load_default(root + "scripts/game/snooker_layout.json"), Snooker::FRAME_W,
+         Snooker::FRAME_H, Snooker::FRAME_TOP, 2.572059, 6},
+        {CueClearance::load_default(root + "scripts/game/carom_layout.json"), GC::TABLE_FRAME_W,
+         GC::TABLE_FRAME_H, GC::FRAME_TOP_Y, 1.27, 0},
+    };
+    EXPECT_TRUE(errors.texts.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nose_x);
+        const CueClearance& m = c.model;
+        // Six decimals in the file.
+        EXPECT_NEAR(m.frame_half_x, c.frame_w / 2, 1e-6);
+        EXPECT_NEAR(m.frame_half_y, c.frame_h / 2, 1e-6);
+        EXPECT_NEAR(m.rail_top, c.frame_top, 1e-6);
+        EXPECT_DOUBLE_EQ(m.nose_x, c.nose_x);
+        EXPECT_EQ(m.plates.size(), c.plates);
+        // Nose lines, cushion bodies and frame nest in that order.
+        EXPECT_LT(m.nose_x, m.cushion_outer_x);
+        EXPECT_LT(m.cushion_outer_x, m.frame_half_x);
+        EXPECT_LT(m.nose_y, m.cushion_outer_y);
+        EXPECT_LT(m.cushion_outer_y, m.frame_half_y);
+        EXPECT_GT(m.cushion_top, 0.0);
+    }
 }
 
 }  // namespace

@@ -396,5 +396,89 @@ TEST(TableLayoutGeometry, DistancesAndBounds) {
     EXPECT_FALSE(box.in_bounds(0.0, std::nextafter(-edge_y, -2.0)));
 }
 
+// The layout files the game ships, as the simulation reads them. The table
+// events skip every search for a ball inside the inner rectangle, which holds
+// only if no cushion segment and no pocket line can be reached from there.
+double rect_point_distance(double hx, double hy, Vec2 p) {
+    return std::hypot(std::max(std::abs(p.x) - hx, 0.0), std::max(std::abs(p.y) - hy, 0.0));
+}
+
+double rect_segment_distance(double hx, double hy, Vec2 a, Vec2 b) {
+    // Centred box against a segment: 0 when they meet, else the nearest of the
+    // segment's ends to the box and of the box's corners to the segment.
+    const Vec2 d = b - a;
+    double lo = 0.0, hi = 1.0;
+    const double p[2] = {a.x, a.y}, v[2] = {d.x, d.y}, h[2] = {hx, hy};
+    bool meets = true;
+    for (int k = 0; k < 2 && meets; ++k) {
+        if (v[k] == 0.0) {
+            meets = std::abs(p[k]) <= h[k];
+            continue;
+        }
+        double t0 = (-h[k] - p[k]) / v[k], t1 = (h[k] - p[k]) / v[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        meets = lo <= hi;
+    }
+    if (meets) return 0.0;
+    Seg s;
+    s.ax = a.x, s.ay = a.y;
+    s.length = d.length();
+    s.ux = d.x / s.length, s.uy = d.y / s.length;
+    double best = std::min(rect_point_distance(hx, hy, a), rect_point_distance(hx, hy, b));
+    for (double sx : {-1.0, 1.0})
+        for (double sy : {-1.0, 1.0}) best = std::min(best, s.dist(sx * hx, sy * hy));
+    return best;
+}
+
+TEST(ShippedLayouts, TheInnerRectangleReachesNoCushionOrMouth) {
+    const struct {
+        const char* file;
+        std::size_t pockets;
+    } files[] = {{"scripts/physics/table_layout.json", 6},
+                 {"scripts/game/snooker_layout.json", 6},
+                 {"scripts/game/carom_layout.json", 0}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        ErrorCapture errors;
+        TableLayout t;
+        ASSERT_TRUE(t.load_json(std::string(VELK_RES_ROOT) + "/" + f.file));
+        EXPECT_TRUE(errors.texts.empty());
+        EXPECT_EQ(t.pockets.size(), f.pockets);
+        // The cushion model needs the contact between the cloth and the top of the ball.
+        EXPECT_GT(t.contact_height, 0.0);
+        EXPECT_LT(t.contact_height, 2 * C::R);
+        EXPECT_NEAR(t.contact_sin_theta, (t.contact_height - C::R) / C::R, 1e-6);
+        const double hx = t.nose_x - C::R - 0.000001;
+        const double hy = t.nose_y - C::R - 0.000001;
+        for (const Seg& s : t.segments) {
+            EXPECT_GE(rect_segment_distance(hx, hy, {s.ax, s.ay}, {s.bx, s.by}), C::R)
+                << s.ax << ", " << s.ay << " - " << s.bx << ", " << s.by;
+        }
+        for (const Vec2& v : t.vertices)
+            EXPECT_GE(rect_point_distance(hx, hy, v), C::R) << v.x << ", " << v.y;
+        // A ball is pocketed with its centre R beyond the mouth line: no
+        // corner of the inner rectangle gets there.
+        for (const Pocket& p : t.pockets) {
+            for (double sx : {-1.0, 1.0})
+                for (double sy : {-1.0, 1.0})
+                    EXPECT_GT((sx * hx - p.ax) * p.nx + (sy * hy - p.ay) * p.ny, -C::R) << p.name;
+        }
+        for (const Hole& h : t.holes) EXPECT_GE(h.pocket_index, 0) << h.name;
+    }
+}
+
+TEST(ShippedLayouts, LoadDefaultReadsThePoolTable) {
+    ErrorCapture errors;
+    const TableLayout pool = TableLayout::load_default();
+    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_EQ(pool.pockets.size(), 6u);
+    EXPECT_EQ(pool.holes.size(), 6u);
+    EXPECT_FALSE(pool.placement_d);
+    EXPECT_DOUBLE_EQ(pool.nose_x, 1.27);
+    EXPECT_DOUBLE_EQ(pool.nose_y, 0.635);
+}
+
 }  // namespace
 }  // namespace velk
