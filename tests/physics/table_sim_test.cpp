@@ -502,3 +502,28 @@ TEST(TableSim, PairPredictionIsKeptUntilAMotionChanges) {
     EXPECT_EQ(sim.stats_cache_recomputes, 3);
     EXPECT_EQ(sim.prof_pair_calls, 2);
 }
+
+TEST(TableSim, CopyRunsOnItsOwnBalls) {
+    // A probe copies the live table mid-shot: the copy must move only its own
+    // balls and go on exactly as the original would.
+    TableSim live;
+    live.log_collisions = true;
+    live.add_ball_xy(0, -0.7, 0.02);
+    rack(live, 4, 0.3, 0.02);
+    live.strike(0, {1, 0}, 6.0, {0, 0.2 * R});
+    live.advance(0.11);
+    ASSERT_FALSE(live.collision_log.empty());
+    const TableSim before = live;
+    TableSim built = live;
+    TableSim assigned;
+    assigned.add_ball_xy(40, 0, 0);
+    assigned.advance(1.0);
+    assigned = live;
+    built.advance(20);
+    assigned.advance(20);
+    expect_same_run(live, before);  // untouched by its copies
+    live.advance(20);
+    EXPECT_GT(live.collision_log.size(), before.collision_log.size());
+    expect_same_run(live, built);
+    expect_same_run(live, assigned);
+}
