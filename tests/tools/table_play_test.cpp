@@ -129,30 +129,34 @@ Vec2 break_target(Table t, const std::map<int, Vec2>& balls) {
 
 class TablePlay : public ::testing::TestWithParam<Table> {};
 
-// Full-rack breaks at 6 m/s, aimed at the front ball with a little noise in
-// the aim and the tip offset per seed.
+// Full-rack breaks with the cue ball leaving at 6 m/s from a spot along the
+// head string, aimed at the front ball with a little noise in the aim and the
+// tip offset per seed.
 TEST_P(TablePlay, BreakComesToRestOnTheTable) {
     const Table t = GetParam();
     const TableLayout layout = load(t);
-    const auto balls = rack(t);
-    const int seeds = 12;
+    auto balls = rack(t);
+    const Vec2 target = break_target(t, balls);
+    // Cue speed for a centre hit that sends the ball off at 6 m/s.
+    const double cue_speed = 6.0 * (1.0 + C::M_BALL / C::M_CUE) / 2.0;
+    const int seeds = 20;
     int with_pot = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
         Rng rng(static_cast<uint64_t>(seed));
+        balls[0].y = t == Table::CAROM ? balls.at(0).y : rng.range(-0.25, 0.25) * layout.nose_y;
         auto sim = racked_sim(layout, balls);
-        const Vec2 to = break_target(t, balls) - balls.at(0);
+        const Vec2 to = target - balls.at(0);
         const double a = std::atan2(to.y, to.x) + rng.range(-0.004, 0.004);
         const Vec2 offset{rng.range(-0.1, 0.1) * C::R, rng.range(-0.2, 0.2) * C::R};
-        ASSERT_EQ(sim->strike(0, {std::cos(a), std::sin(a)}, 6.0, offset), SimError::OK) << sim->last_error;
+        ASSERT_EQ(sim->strike(0, {std::cos(a), std::sin(a)}, cue_speed, offset), SimError::OK)
+            << sim->last_error;
         const Outcome o =
             run_to_rest(*sim, layout, std::string(name_of(t)) + " break seed " + std::to_string(seed));
         if (o.pocketed > 0) ++with_pot;
     }
-    // The pockets must take balls off a break; how many breaks pocket one
-    // depends on how the simulation spreads the rack.
     RecordProperty("breaks_with_a_pot", with_pot);
     if (t == Table::POOL) {
-        EXPECT_GT(with_pot, 0) << with_pot << " of " << seeds << " breaks pocketed a ball";
+        EXPECT_GT(with_pot, seeds / 2) << with_pot << " of " << seeds << " breaks pocketed a ball";
     }
 }
 
