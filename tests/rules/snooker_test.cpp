@@ -605,5 +605,25 @@ TEST(SnookerRack, FaultReportedOnceNeverAPoolRack) {
     EXPECT_EQ(errors.texts.size(), 1u);
 }
 
+// The game's own file, once the asset build has written it.
+TEST(SnookerRack, ResourceFileRacksEveryBall) {
+    const std::string path = SnookerRack::default_path();
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not generated in this build";
+    const SnookerRackFile file = SnookerRack::read(path);
+    ASSERT_TRUE(file.ok()) << file.error;
+    for (int id = 0; id <= 21; ++id) EXPECT_TRUE(file.balls.contains(id)) << id;
+    for (int id : Snooker::COLORS) {
+        ASSERT_TRUE(file.balls.contains(id));
+        EXPECT_NEAR((file.balls.at(id) - *Snooker::spot(id)).length(), 0.0, 1e-5) << id;
+    }
+    for (auto a = file.balls.begin(); a != file.balls.end(); ++a)
+        for (auto b = std::next(a); b != file.balls.end(); ++b)
+            EXPECT_GT((a->second - b->second).length(), 2 * C::R) << a->first << " " << b->first;
+
+    ErrorCount errors;
+    EXPECT_EQ(SnookerRack::for_play(path), file.balls);
+    EXPECT_TRUE(errors.texts.empty());
+}
+
 }  // namespace
 }  // namespace velk
