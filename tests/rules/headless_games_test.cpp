@@ -1,4 +1,4 @@
-// Whole games of every mode played headless on the simulation. The shooter
+// Whole games of every mode played headless on the game's own tables. The shooter
 // aims at the nearest legal ball with a seeded random power and spin; the
 // table is kept the way the match controller keeps it (re-spots, ball in
 // hand, the carom cue balls swapped at a turn change), and the rules' state
@@ -33,7 +33,8 @@ constexpr int SHOT_CAP = 1500;
 constexpr double SETTLE_LIMIT = 120.0;  // simulated seconds
 constexpr double FRAME_DT = 0.05;
 
-std::string fixture(const char* name) { return std::string(VELK_FIXTURES) + "/" + name; }
+// The game's own tables and snooker rack, under the build's resource root.
+std::string resource(const char* name) { return std::string(VELK_RES_ROOT) + "/" + name; }
 
 // The table's own start for a ruleset without a rack: a 15-ball triangle on
 // the foot spot with the 8 in its centre.
@@ -294,8 +295,8 @@ class HeadlessGames : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(HeadlessGames, FiftySeeds) {
     const ModeCase& mc = GetParam();
     TableLayout layout;
-    ASSERT_TRUE(layout.load_json(fixture(mc.layout)));
-    RackFileInUse rack(fixture("rules/snooker_asset_spec.json"));
+    ASSERT_TRUE(layout.load_json(resource(mc.layout)));
+    RackFileInUse rack(SnookerRack::default_path());
     QuietErrors quiet;
 
     int finished = 0;
@@ -334,15 +335,16 @@ TEST_P(HeadlessGames, FiftySeeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllModes, HeadlessGames,
-    ::testing::Values(
-        ModeCase{"8ball",
-                 "rules/pool_table.json",
-                 {"REASON_EIGHT_POCKETED", "REASON_EIGHT_EARLY", "REASON_EIGHT_AND_SCRATCH",
-                  "REASON_EIGHT_FOUL", "REASON_EIGHT_OFF_TABLE", "REASON_EIGHT_WRONG_POCKET"}},
-        ModeCase{"9ball", "rules/pool_table.json", {"REASON_NINE_POCKETED", "REASON_NINE_THREE_FOULS"}},
-        ModeCase{"snooker", "rules/snooker_table.json", {"REASON_SN_SCORE"}},
-        ModeCase{"carom", "physics/box_table.json", {"REASON_CAROM_TARGET"}},
-        ModeCase{"carom3", "physics/box_table.json", {"REASON_CAROM_TARGET"}}),
+    ::testing::Values(ModeCase{"8ball",
+                               "scripts/physics/table_layout.json",
+                               {"REASON_EIGHT_POCKETED", "REASON_EIGHT_EARLY", "REASON_EIGHT_AND_SCRATCH",
+                                "REASON_EIGHT_FOUL", "REASON_EIGHT_OFF_TABLE", "REASON_EIGHT_WRONG_POCKET"}},
+                      ModeCase{"9ball",
+                               "scripts/physics/table_layout.json",
+                               {"REASON_NINE_POCKETED", "REASON_NINE_THREE_FOULS"}},
+                      ModeCase{"snooker", "scripts/game/snooker_layout.json", {"REASON_SN_SCORE"}},
+                      ModeCase{"carom", "scripts/game/carom_layout.json", {"REASON_CAROM_TARGET"}},
+                      ModeCase{"carom3", "scripts/game/carom_layout.json", {"REASON_CAROM_TARGET"}}),
     [](const auto& info) {
         return std::string(info.param.mode[0] == '8'   ? "eight"
                            : info.param.mode[0] == '9' ? "nine"
