@@ -15,8 +15,7 @@
 using namespace velk;
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "Plays seeded games between two computer players on the pool table and prints their statistics."};
+    CLI::App app{"Plays seeded games between two computer players and prints their statistics."};
     int games = 10;
     int64_t seed = 1;
     std::vector<int> diffs{2, 0};

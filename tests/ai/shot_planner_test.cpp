@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "game/ai/ai_match.h"
 #include "game/cue_clearance.h"
 #include "game/game_constants.h"
+#include "game/rules/ball_placement.h"
 #include "game/rules/rules_factory.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
@@ -253,5 +255,108 @@ TEST(ShotPlanner, ExecutedStrokesStayWithinTheCueLimits) {
             EXPECT_NEAR(d.dir.length(), 1.0, 1e-12);
             EXPECT_DOUBLE_EQ(d.power, d.v0 / 6.0);
         }
+    }
+}
+
+namespace {
+
+// The pool table of the game, an open 8-ball table in play.
+struct PoolTable {
+    TableLayout layout = TableLayout::load_default();
+    CueClearance clearance = CueClearance::load_default();
+
+    const Pocket& pocket(std::string_view name) const {
+        for (const Pocket& p : layout.pockets) {
+            if (p.name == name) return p;
+        }
+        ADD_FAILURE() << "no pocket " << name;
+        return layout.pockets.front();
+    }
+    static Vec2 mouth(const Pocket& p) { return {(p.ax + p.bx) / 2, (p.ay + p.by) / 2}; }
+};
+
+Game open_eight_ball(const TableLayout& layout, const std::map<int, Vec2>& at) {
+    Game g{RulesFactory::create("8ball"), {}};
+    g.rules->new_game(0);
+    g.rules->phase = Phase::PLAYING;
+    g.rules->ball_in_hand = false;
+    g.sim = table_with(layout, at, 16);
+    return g;
+}
+
+}  // namespace
+
+TEST(ShotPlannerPool, PlaysAStraightPot) {
+    PoolTable t;
+    ASSERT_EQ(t.layout.pockets.size(), 6u);
+    const Pocket& pk = t.pocket("Corner_TR");
+    const Vec2 n{pk.nx, pk.ny};
+    const Vec2 ball = PoolTable::mouth(pk) + n * 0.35;
+    const Vec2 cue = PoolTable::mouth(pk) + n * 0.9;
+    Game g = open_eight_ball(t.layout, {{0, cue}, {1, ball}, {8, {-0.8, -0.3}}, {9, {-0.9, 0.3}}});
+    for (int difficulty = 0; difficulty < 3; ++difficulty) {
+        ShotPlanner planner;
+        const Decision& d = planner.run_to_completion(
+            ShotPlanner::make_ctx(g.sim, *g.rules, t.layout, t.clearance, difficulty, 8, 0));
+        EXPECT_EQ(d.kind, CandidateKind::POT) << difficulty;
+        EXPECT_EQ(d.target, 1);
+        EXPECT_EQ(d.pocket, "Corner_TR");
+        EXPECT_EQ(d.call, "Corner_TR");
+        EXPECT_GE(d.score, 120.0);  // the trial potted it and the turn goes on
+        EXPECT_GT(d.p_est, 0.5);
+        EXPECT_LE(d.p_est, 0.88);
+        EXPECT_NEAR(*planner.candidates.front().cut, 0.0, 1e-6);
+        EXPECT_EQ(planner.sims_run, static_cast<int>(planner.candidates.size()));
+    }
+}
+
+TEST(ShotPlannerPool, CallsTheNearestPocketForASafety) {
+    PoolTable t;
+    const Pocket& pk = t.pocket("Side_T");
+    const Vec2 near_side = PoolTable::mouth(pk) + Vec2{pk.nx, pk.ny} * 0.2 + Vec2{0.05, 0};
+    Game g = open_eight_ball(t.layout, {{0, {-1.0, -0.4}}, {3, near_side}, {8, {0.9, -0.4}}});
+    ShotPlanner planner;
+    planner.begin(ShotPlanner::make_ctx(g.sim, *g.rules, t.layout, t.clearance, 1, 1, 0));
+    ShotCandidate safety;
+    safety.kind = CandidateKind::SAFE;
+    safety.target = 3;
+    EXPECT_EQ(planner.call_for(safety), "Side_T");
+    safety.pocket = "Corner_BL";
+    EXPECT_EQ(planner.call_for(safety), "Corner_BL");
+    safety.pocket.clear();
+    safety.target = 4;  // not on the table
+    EXPECT_EQ(planner.call_for(safety), "");
+}
+
+TEST(ShotPlannerPool, BallInHandPlacements) {
+    PoolTable t;
+    std::map<int, Vec2> at{{1, {0.4, 0.2}}, {2, {0.9, -0.3}}, {8, {0.2, -0.2}}, {12, {-0.5, 0.3}}};
+    Game g = open_eight_ball(t.layout, at);
+    g.sim.get_ball(0)->state = SimBall::POCKETED;
+    g.rules->ball_in_hand = true;
+    g.rules->ball_in_hand_behind_head_string = false;
+    for (int difficulty = 0; difficulty < 3; ++difficulty) {
+        ShotPlanner planner;
+        planner.begin(ShotPlanner::make_ctx(g.sim, *g.rules, t.layout, t.clearance, difficulty, 6, 2));
+        planner.step(1);
+        std::vector<Vec2> spots;
+        for (const ShotCandidate& c : planner.candidates) {
+            if (std::none_of(spots.begin(), spots.end(),
+                             [&](Vec2 s) { return s.x == c.cue.x && s.y == c.cue.y; })) {
+                spots.push_back(c.cue);
+            }
+        }
+        ASSERT_EQ(spots.size(), difficulty == 2 ? 2u : 1u);
+        if (spots.size() == 2) EXPECT_GE((spots[0] - spots[1]).length(), 0.2);
+        for (Vec2 s : spots) {
+            std::vector<Vec2> others;
+            for (const auto& [id, p] : at) others.push_back(p);
+            EXPECT_TRUE(Placement::is_valid(s, t.layout, others, false));
+        }
+        // The same seed and counter choose the same spots.
+        ShotPlanner again;
+        again.begin(ShotPlanner::make_ctx(g.sim, *g.rules, t.layout, t.clearance, difficulty, 6, 2));
+        again.step(1);
+        EXPECT_EQ(again.candidates.front().cue.x, planner.candidates.front().cue.x);
     }
 }

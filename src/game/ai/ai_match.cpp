@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <numbers>
+#include <optional>
 
 #include "game/game_constants.h"
 #include "game/random/rng.h"
@@ -12,6 +13,7 @@
 #include "game/rules/eight_ball_rules.h"
 #include "game/rules/rules_factory.h"
 #include "game/rules/shot_report_builder.h"
+#include "game/snooker_spec.h"
 #include "physics/physics_constants.h"
 
 namespace velk {
@@ -60,31 +62,88 @@ void AiMatch::_place_at_rest(SimBall& ball, Vec2 pos) {
     sim.invalidate_cache();
 }
 
+void AiMatch::_use_table(std::string_view mode) {
+    OwnTable* own = nullptr;
+    std::string_view file;
+    if (mode == GC::GAME_MODE_SNOOKER) {
+        own = &_snooker;
+        file = "layouts/snooker_layout.json";
+    } else if (mode == GC::GAME_MODE_CAROM || mode == GC::GAME_MODE_CAROM3) {
+        own = &_carom;
+        file = "layouts/carom_layout.json";
+    }
+    if (!own) {
+        _table = &layout;
+        _clearance = &clearance;
+        return;
+    }
+    if (!own->loaded) {
+        const std::string path = std::string(VELK_RES_ROOT) + "/" + std::string(file);
+        own->layout.load_json(path);
+        own->clearance = CueClearance::load_default(path);
+        own->loaded = true;
+    }
+    _table = &own->layout;
+    _clearance = &own->clearance;
+}
+
 void AiMatch::_rack(std::string_view mode, int64_t match_seed) {
     sim = TableSim();
-    sim.table = &layout;
-    if (mode == "8ball") {
+    sim.table = _table;
+    if (mode == GC::GAME_MODE_8BALL) {
         const std::array<Vec2, 16> rack = eight_ball_rack(match_seed);
         for (int id = 1; id <= 15; ++id) sim.add_ball(id, rack[static_cast<size_t>(id)]);
+        sim.add_ball(0, GC::HEAD_SPOT);
+    } else if (mode == GC::GAME_MODE_SNOOKER) {
+        // All 22 balls, the cue ball in the D where the rack puts it.
+        const std::map<int, Vec2> rack = rules->initial_rack(match_seed);
+        for (int id = 1; id <= 21; ++id) {
+            const auto it = rack.find(id);
+            SimBall& b = sim.add_ball(id, it != rack.end() ? it->second : Vec2{});
+            if (it == rack.end()) b.state = SimBall::POCKETED;
+        }
+        const auto cue = rack.find(0);
+        sim.add_ball(0, cue != rack.end() ? cue->second : Snooker::HEAD);
     } else {
+        // 9-ball and the carom games: the pool ids from the rack, the others
+        // pocketed; the carom rack also places the striker's ball.
         const std::map<int, Vec2> rack = rules->initial_rack(match_seed);
         for (int id = 1; id <= 15; ++id) {
             const auto it = rack.find(id);
             SimBall& b = sim.add_ball(id, it != rack.end() ? it->second : GC::FOOT_SPOT);
             if (it == rack.end()) b.state = SimBall::POCKETED;
         }
+        const auto cue = rack.find(0);
+        const bool carom = mode == GC::GAME_MODE_CAROM || mode == GC::GAME_MODE_CAROM3;
+        sim.add_ball(0, carom && cue != rack.end() ? cue->second : GC::HEAD_SPOT);
     }
-    sim.add_ball(0, GC::HEAD_SPOT);
     sim.invalidate_cache();
+}
+
+void AiMatch::_respot(int id, std::string_view mode) {
+    SimBall* b = sim.get_ball(id);
+    if (!b) return;
+    std::vector<Vec2> others;
+    for (const SimBall& o : sim.balls) {
+        if (o.id != id && o.state != SimBall::POCKETED) others.push_back(o.pos());
+    }
+    // A snooker colour goes back to its own spot, searching up the table
+    // from it when the spot is taken.
+    const std::optional<Vec2> own = mode == GC::GAME_MODE_SNOOKER ? Snooker::spot(id) : std::nullopt;
+    const Vec2 start = own ? *own : GC::FOOT_SPOT;
+    _place_at_rest(*b, Placement::free_spot(start, {1.0, 0.0}, *_table, others));
 }
 
 AiMatchResult AiMatch::play(std::array<int, 2> diffs, int64_t match_seed, int shot_cap, std::string_view mode,
                             std::array<int, 2> call_levels) {
     rules = RulesFactory::create(mode);
-    const bool eight = rules->game_mode() == "8ball";
+    const std::string game = rules->game_mode();
+    const bool eight = game == GC::GAME_MODE_8BALL;
+    const bool carom = game == GC::GAME_MODE_CAROM || game == GC::GAME_MODE_CAROM3;
     rules->call_level = eight ? call_levels[0] : 0;
     AiMatchResult out;
-    _rack(rules->game_mode(), match_seed);
+    _use_table(game);
+    _rack(game, match_seed);
     rules->new_game(0);
     log.clear();
 
@@ -115,7 +174,7 @@ AiMatchResult AiMatch::play(std::array<int, 2> diffs, int64_t match_seed, int sh
             _place_at_rest(*cue, d.cue_pos);
         }
         const double elevation =
-            clearance.min_elevation(cue->pos(), d.dir, d.offset, GC::ELEVATION_MAX_DEG * DEG).min;
+            _clearance->min_elevation(cue->pos(), d.dir, d.offset, GC::ELEVATION_MAX_DEG * DEG).min;
         sim.log_collisions = true;
         const LogSnapshot snap = Builder::snapshot(sim);
         const bool is_break = rules->phase == Phase::BREAK;
@@ -154,14 +213,17 @@ AiMatchResult AiMatch::play(std::array<int, 2> diffs, int64_t match_seed, int sh
             out.cleared_at[static_cast<size_t>(p)] = out.visits[static_cast<size_t>(p)];
         }
 
-        for (int id : result.respot) {
-            SimBall* b = sim.get_ball(id);
-            if (!b) continue;
-            std::vector<Vec2> others;
-            for (const SimBall& o : sim.balls) {
-                if (o.id != id && o.state != SimBall::POCKETED) others.push_back(o.pos());
+        for (int id : result.respot) _respot(id, game);
+        // The striker always plays ball 0: the two cue balls change places
+        // when the turn passes.
+        if (carom && rules->current_player != p && rules->phase != Phase::GAME_OVER) {
+            SimBall* a = sim.get_ball(0);
+            SimBall* b = sim.get_ball(1);
+            if (a && b) {
+                const Vec2 pa = a->pos(), pb = b->pos();
+                _place_at_rest(*a, pb);
+                _place_at_rest(*b, pa);
             }
-            _place_at_rest(*b, Placement::free_spot(GC::FOOT_SPOT, {1.0, 0.0}, layout, others));
         }
 
         int counted = 0;

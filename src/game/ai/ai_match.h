@@ -1,5 +1,5 @@
 #pragma once
-// Headless computer-versus-computer games on the pool table: the planner
+// Headless computer-versus-computer games: the planner
 // decides every shot as in a match, the shot is simulated to rest and judged,
 // and the game's statistics are returned. Used to measure the computer.
 #include <array>
@@ -88,9 +88,24 @@ public:
     // row, the other fourteen ids shuffled by the seed. Index = ball id.
     static std::array<Vec2, 16> eight_ball_rack(int64_t match_seed);
 
+    // The table the current game is played on: the pool table for 8-ball and
+    // 9-ball, the snooker and carom tables for their games.
+    const TableLayout& table() const { return *_table; }
+
 private:
+    struct OwnTable {
+        TableLayout layout;
+        CueClearance clearance;
+        bool loaded = false;
+    };
+    void _use_table(std::string_view mode);
     void _rack(std::string_view mode, int64_t match_seed);
+    void _respot(int id, std::string_view mode);
     void _place_at_rest(SimBall& ball, Vec2 pos);
+
+    OwnTable _snooker, _carom;
+    const TableLayout* _table = &layout;
+    const CueClearance* _clearance = &clearance;
 };
 
 }  // namespace velk

@@ -747,7 +747,8 @@ bool ShotPlanner::_work_unit() {
 }
 
 void ShotPlanner::_eval_begin(ShotCandidate& c) {
-    _trial = TableSim();
+    // One simulation for every trial: reset() keeps its storage.
+    _trial.reset();
     _trial.table = _layout;
     _trial.validate_state = false;
     _trial.log_collisions = true;
