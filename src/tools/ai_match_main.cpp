@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
             swapped ? std::array<int, 2>{diffs[1], diffs[0]} : std::array<int, 2>{diffs[0], diffs[1]};
         const std::array<int, 2> seat_levels = swapped ? std::array<int, 2>{levels[1], levels[0]} : levels;
         const AiMatchResult r = runner.play(seats, seed + i, shot_cap, mode, seat_levels);
+        if (r.reason == AiMatch::NO_TABLE) {
+            std::fprintf(stderr, "ai_match: the %s table layout could not be loaded\n", mode.c_str());
+            return 1;
+        }
         shots += r.shots;
         for (int seat = 0; seat < 2; ++seat)
             side_fouls[static_cast<size_t>(swapped ? 1 - seat : seat)] += r.fouls[static_cast<size_t>(seat)];

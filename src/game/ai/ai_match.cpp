@@ -62,7 +62,7 @@ void AiMatch::_place_at_rest(SimBall& ball, Vec2 pos) {
     sim.invalidate_cache();
 }
 
-void AiMatch::_use_table(std::string_view mode) {
+bool AiMatch::_use_table(std::string_view mode) {
     OwnTable* own = nullptr;
     std::string_view file;
     if (mode == GC::GAME_MODE_SNOOKER) {
@@ -75,16 +75,16 @@ void AiMatch::_use_table(std::string_view mode) {
     if (!own) {
         _table = &layout;
         _clearance = &clearance;
-        return;
+        return !layout.segments.empty();
     }
     if (!own->loaded) {
         const std::string path = std::string(VELK_RES_ROOT) + "/" + std::string(file);
-        own->layout.load_json(path);
+        own->loaded = own->layout.load_json(path);
         own->clearance = CueClearance::load_default(path);
-        own->loaded = true;
     }
     _table = &own->layout;
     _clearance = &own->clearance;
+    return own->loaded;
 }
 
 void AiMatch::_rack(std::string_view mode, int64_t match_seed) {
@@ -142,7 +142,11 @@ AiMatchResult AiMatch::play(std::array<int, 2> diffs, int64_t match_seed, int sh
     const bool carom = game == GC::GAME_MODE_CAROM || game == GC::GAME_MODE_CAROM3;
     rules->call_level = eight ? call_levels[0] : 0;
     AiMatchResult out;
-    _use_table(game);
+    if (!_use_table(game)) {
+        out.reason = NO_TABLE;
+        error_msgs.push_back(fmt::format("{}: {}", game, out.reason));
+        return out;
+    }
     _rack(game, match_seed);
     rules->new_game(0);
     log.clear();

@@ -76,6 +76,9 @@ public:
     int64_t worst_slice_us = 0;
     std::vector<std::string> error_msgs;
 
+    // The reason of a game that could not start: its table did not load.
+    static constexpr std::string_view NO_TABLE = "the table layout could not be loaded";
+
     // Loads the default pool layout and its cue-clearance model.
     AiMatch();
 
@@ -98,7 +101,8 @@ private:
         CueClearance clearance;
         bool loaded = false;
     };
-    void _use_table(std::string_view mode);
+    // Points the runner at the mode's table; false when its layout could not be loaded.
+    bool _use_table(std::string_view mode);
     void _rack(std::string_view mode, int64_t match_seed);
     void _respot(int id, std::string_view mode);
     void _place_at_rest(SimBall& ball, Vec2 pos);
