@@ -60,8 +60,8 @@ std::unique_ptr<Scene> eight_ball_open_table() {
 
 std::unique_ptr<Scene> three_cushion() {
     auto s = std::make_unique<Scene>();
-    s->layout.load_json(std::string(VELK_RES_ROOT) + "/layouts/carom_layout.json");
-    s->clearance = CueClearance::load_default(std::string(VELK_RES_ROOT) + "/layouts/carom_layout.json");
+    s->layout.load_json(std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json");
+    s->clearance = CueClearance::load_default(std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json");
     s->rules = RulesFactory::create("carom3");
     s->rules->new_game(0);
     s->sim.table = &s->layout;

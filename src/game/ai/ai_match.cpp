@@ -67,10 +67,10 @@ bool AiMatch::_use_table(std::string_view mode) {
     std::string_view file;
     if (mode == GC::GAME_MODE_SNOOKER) {
         own = &_snooker;
-        file = "layouts/snooker_layout.json";
+        file = "scripts/game/snooker_layout.json";
     } else if (mode == GC::GAME_MODE_CAROM || mode == GC::GAME_MODE_CAROM3) {
         own = &_carom;
-        file = "layouts/carom_layout.json";
+        file = "scripts/game/carom_layout.json";
     }
     if (!own) {
         _table = &layout;
