@@ -128,7 +128,9 @@ TEST(ShotPlanner, BreaksMakeOneUnsimulatedCandidate) {
             // The apex ball of the rack sits on the foot spot.
             EXPECT_NEAR((g.sim.get_ball(d.target)->pos() - GC::FOOT_SPOT).length(), 0.0, 1e-9);
             EXPECT_DOUBLE_EQ(d.cue_pos.x, -0.9);
-            if (difficulty == 0) EXPECT_EQ(d.cue_pos.y, 0.0);
+            if (difficulty == 0) {
+                EXPECT_EQ(d.cue_pos.y, 0.0);
+            }
             EXPECT_LE(std::abs(d.cue_pos.y), 0.15);
             EXPECT_GE(planner.candidates[0].v0, 0.85 * 6.0);
             EXPECT_LE(planner.candidates[0].v0, 0.95 * 6.0);
@@ -353,7 +355,9 @@ TEST(ShotPlannerPool, BallInHandPlacements) {
             }
         }
         ASSERT_EQ(spots.size(), difficulty == 2 ? 2u : 1u);
-        if (spots.size() == 2) EXPECT_GE((spots[0] - spots[1]).length(), 0.2);
+        if (spots.size() == 2) {
+            EXPECT_GE((spots[0] - spots[1]).length(), 0.2);
+        }
         for (Vec2 s : spots) {
             std::vector<Vec2> others;
             for (const auto& [id, p] : at) others.push_back(p);
