@@ -373,6 +373,7 @@ TEST(Snooker, Verdicts) {
 TEST(Snooker, Timeouts) {
     SnookerRules r;
     set_up(r, {.color_turn = true, .selected_color = 20, .breaks = {1, 0}});
+    r.ball_in_hand = true;  // the shooter's hand after an in-off lapses: no hand for the opponent
     EXPECT_EQ(r.apply_timeout(false), (ShotResult{.penalty_points = 6,
                                                   .legal = false,
                                                   .fouls = {"FOUL_SN"},

@@ -180,6 +180,8 @@ ShotResult SnookerRules::apply_timeout(bool) {
     breaks[size_t(shooter)] = 0;
     current_player = other;
     color_turn = false;
+    // The cue ball stays where it is: a hand the shooter had lapses with the turn.
+    ball_in_hand = false;
     return result;
 }
 
