@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   # window, input, OpenGL; Mesa's software renderer and a virtual display for tests
   libsdl2-dev libepoxy-dev libglm-dev libegl-dev libgles-dev
-  libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth libxtst-dev
+  libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth libx11-dev libxtst-dev
   # models and images
   libstb-dev libtinygltf-dev libtinyexr-dev
   # text
