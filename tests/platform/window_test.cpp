@@ -8,7 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/platform/realtime_loop.h"
-#include "engine/render/primitives.h"
+#include "fixtures/scenes/pool_table_scene.h"
 #include "xvfb.h"
 
 namespace velk {
@@ -20,35 +20,12 @@ protected:
         std::string why;
         if (!test::DisplayForTests::ensure(&why)) GTEST_SKIP() << "no display for a window: " << why;
         WindowOptions o;
-        o.size = {320, 240};
+        o.size = {384, 216};
         o.vsync = false;
         window = Window::create(o, &why);
         ASSERT_TRUE(window) << why;
     }
     std::unique_ptr<Window> window;
-};
-
-// A red ball on a blue background, drawn into the window.
-struct BallScene {
-    MeshRef ball;
-    std::shared_ptr<StandardMaterial> mat = std::make_shared<StandardMaterial>();
-    RenderScene scene;
-    BallScene() {
-        mat->albedo = {0.9f, 0.05f, 0.05f, 1.0f};
-        mat->unshaded = true;
-        ball = primitives::sphere(1.0f, 32, 16, mat);
-        scene.camera.view = glm::lookAt(glm::vec3(0, 0, 4), glm::vec3(0), glm::vec3(0, 1, 0));
-        scene.camera.fov_y_deg = 50.0f;
-        scene.items.push_back({ball.get(), 0, mat.get(), glm::mat4(1.0f)});
-    }
-    void draw(Window& w) {
-        ViewTarget t;
-        t.id = 1;
-        t.size = w.size();
-        t.to_screen = true;
-        t.settings.clear_color = {0.0f, 0.0f, 1.0f, 1.0f};
-        w.backend().render_view(scene, t);
-    }
 };
 
 Image shot(RealtimeLoop& loop, const std::string& name) {
@@ -66,43 +43,55 @@ Image shot(RealtimeLoop& loop, const std::string& name) {
     return img;
 }
 
-// The picture shows the whole ball: red in the middle, blue at every corner
-// and at the four points just outside the ball's rim.
-void expect_whole_ball(const Image& img) {
+// The picture shows the whole table: the dark background at the picture's
+// corners, the wood just inside each outer corner of the frame, and the
+// cloth in the middle.
+void expect_whole_table(const Image& img, const test::PoolTableScene& table) {
     ASSERT_FALSE(img.empty());
-    int cx = img.width / 2, cy = img.height / 2;
-    EXPECT_GT(img.pixel(cx, cy).r, 200);
-    for (auto [x, y] :
-         {std::pair{1, 1}, {img.width - 2, 1}, {1, img.height - 2}, {img.width - 2, img.height - 2}})
-        EXPECT_EQ(img.pixel(x, y), glm::u8vec4(0, 0, 255, 255)) << x << "," << y;
-    // Ball radius on screen: the camera 4 away, fov 50 deg vertical.
-    float r = float(img.height) * 0.5f / std::tan(glm::radians(25.0f)) / std::sqrt(15.0f);
-    int out = int(r * 1.15f) + 2;
-    EXPECT_GT(img.pixel(cx, cy - out).b, 200);
-    EXPECT_GT(img.pixel(cx, cy + out).b, 200);
-    EXPECT_GT(img.pixel(cx, cy + int(r * 0.8f)).r, 200);
+    auto bg = [&](int x, int y) {
+        glm::u8vec4 p = img.pixel(x, y);
+        return p.r < 40 && p.g < 40 && p.b < 40;
+    };
+    EXPECT_TRUE(bg(1, 1) && bg(img.width - 2, 1) && bg(1, img.height - 2) &&
+                bg(img.width - 2, img.height - 2));
+    float hx = test::PoolTableScene::LENGTH / 2 + test::PoolTableScene::RAIL * 0.8f;
+    float hz = test::PoolTableScene::WIDTH / 2 + test::PoolTableScene::RAIL * 0.8f;
+    for (glm::vec3 corner : {glm::vec3(-hx, 0.045f, -hz), glm::vec3(hx, 0.045f, -hz),
+                             glm::vec3(-hx, 0.045f, hz), glm::vec3(hx, 0.045f, hz)}) {
+        glm::vec2 px = table.camera->unproject_position(corner);
+        ASSERT_TRUE(px.x >= 0 && px.y >= 0 && px.x < img.width && px.y < img.height)
+            << "corner off the picture at " << px.x << "," << px.y;
+        glm::u8vec4 p = img.pixel(int(px.x), int(px.y));
+        EXPECT_GT(p.r, 60) << "no wood at " << px.x << "," << px.y;
+        EXPECT_GT(p.r, p.b) << "no wood at " << px.x << "," << px.y;
+    }
+    glm::vec2 mid = table.camera->unproject_position({0, 0, 0});
+    glm::u8vec4 cloth = img.pixel(int(mid.x), int(mid.y));
+    EXPECT_GT(cloth.g, cloth.r + 40);
 }
 
 TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     EXPECT_FALSE(window->adapter_name().empty());
-    EXPECT_EQ(window->size(), glm::ivec2(320, 240));
+    EXPECT_EQ(window->size(), glm::ivec2(384, 216));
     SceneTree tree;
     RealtimeLoop loop(tree, *window);
-    BallScene ball;
-    loop.set_draw([&](Window& w) { ball.draw(w); });
+    Viewport main("Main");
+    loop.set_main_view(&main);
+    test::PoolTableScene table(tree.root());
     Image first = shot(loop, "velk_window_first.png");
-    EXPECT_EQ(first.width, 320);
-    expect_whole_ball(first);
+    EXPECT_EQ(first.width, 384);
+    expect_whole_table(first, table);
 
     glm::ivec2 told{0, 0};
     window->resized.connect([&](glm::ivec2 s) { told = s; });
-    window->set_size({480, 400});
-    EXPECT_EQ(window->size(), glm::ivec2(480, 400));
-    EXPECT_EQ(told, glm::ivec2(480, 400));
+    window->set_size({640, 360});
+    EXPECT_EQ(window->size(), glm::ivec2(640, 360));
+    EXPECT_EQ(told, glm::ivec2(640, 360));
     Image second = shot(loop, "velk_window_resized.png");
-    EXPECT_EQ(second.width, 480);
-    EXPECT_EQ(second.height, 400);
-    expect_whole_ball(second);
+    EXPECT_EQ(second.width, 640);
+    EXPECT_EQ(second.height, 360);
+    EXPECT_EQ(main.size(), glm::ivec2(640, 360));
+    expect_whole_table(second, table);
 
     window->set_fullscreen(true);
     EXPECT_TRUE(window->is_fullscreen());

@@ -6,6 +6,19 @@ namespace velk {
 
 RealtimeLoop::RealtimeLoop(SceneTree& tree, Window& window) : _tree(tree), _window(window) {}
 
+RealtimeLoop::~RealtimeLoop() {
+    if (_main && Viewport::main_of(&_tree) == _main) Viewport::set_main(&_tree, nullptr);
+}
+
+void RealtimeLoop::set_main_view(Viewport* view) {
+    _main = view;
+    Viewport::set_main(&_tree, view);
+    if (!view) return;
+    view->set_world_root(_tree.root());
+    view->to_screen = true;
+    view->set_size(_window.size());
+}
+
 void RealtimeLoop::request_screenshot(std::string path, std::function<void(bool, const std::string&)> done) {
     _shot_path = std::move(path);
     _shot_done = std::move(done);
@@ -31,6 +44,10 @@ bool RealtimeLoop::iterate() {
     ++_frames;
 
     _window.clear(0.0f, 0.0f, 0.0f);
+    if (_main) {
+        _main->set_size(_window.size());
+        _main->render(_window.backend());
+    }
     if (_draw) _draw(_window);
     if (!_shot_path.empty()) {
         std::string path = std::move(_shot_path);

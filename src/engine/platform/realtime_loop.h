@@ -9,15 +9,22 @@
 #include "engine/core/scene_tree.h"
 #include "engine/platform/touch_emulation.h"
 #include "engine/platform/window.h"
+#include "engine/scene/viewport.h"
 
 namespace velk {
 
 class RealtimeLoop {
 public:
     RealtimeLoop(SceneTree& tree, Window& window);
+    ~RealtimeLoop();
+    RealtimeLoop(const RealtimeLoop&) = delete;
+    RealtimeLoop& operator=(const RealtimeLoop&) = delete;
 
     // Draws one frame into the window (the views); runs after the step.
     void set_draw(std::function<void(Window&)> draw) { _draw = std::move(draw); }
+    // The view shown in the window: the tree's main view, sized to the
+    // window and drawn every frame before the draw callback. Not owned.
+    void set_main_view(Viewport* view);
     TouchEmulation& touch_emulation() { return _touch; }
 
     // One frame; false once the tree asked to quit.
@@ -37,6 +44,7 @@ private:
     SceneTree& _tree;
     Window& _window;
     std::function<void(Window&)> _draw;
+    Viewport* _main = nullptr;
     TouchEmulation _touch;
     std::vector<InputEvent> _polled;
     std::vector<InputEvent> _events;

@@ -40,6 +40,13 @@ public:
     virtual RenderStats last_stats() const = 0;
     // Waits for the GPU: frame timing measures finished work.
     virtual void finish() = 0;
+
+    // Expires with the backend, so holders of views know whether there is
+    // still someone to release them to.
+    std::weak_ptr<const void> life_token() const { return _life; }
+
+private:
+    std::shared_ptr<const int> _life = std::make_shared<const int>(0);
 };
 
 class NullBackend : public RenderBackend {
