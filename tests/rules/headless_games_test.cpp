@@ -130,6 +130,12 @@ public:
         const std::array<int, 2> scores = scores_of(*rules_);
         EXPECT_GE(scores[0], scores_before[0]);
         EXPECT_GE(scores[1], scores_before[1]);
+        if (snooker_ || carom_) {
+            // The shooter gains the points, the opponent the penalty.
+            const auto me = size_t(player_before);
+            EXPECT_EQ(scores[me] - scores_before[me], result.points);
+            EXPECT_EQ(scores[1 - me] - scores_before[1 - me], result.penalty_points);
+        }
         EXPECT_EQ(result.shooter, player_before);
         EXPECT_EQ(result.game_over, rules_->phase == Phase::GAME_OVER);
         if (result.game_over) {
@@ -321,7 +327,9 @@ TEST_P(HeadlessGames, FiftySeeds) {
         EXPECT_EQ(late.message_id, Ruleset::MSG_GAME_ALREADY_OVER);
         EXPECT_EQ(late.reason, game.reason());
         EXPECT_EQ(game.rules().apply_timeout(true).message_id, Ruleset::MSG_GAME_ALREADY_OVER);
+        EXPECT_EQ(game.rules().forfeit(game.rules().winner).message_id, Ruleset::MSG_GAME_ALREADY_OVER);
         EXPECT_EQ(game.rules().phase, Phase::GAME_OVER);
+        EXPECT_EQ(game.rules().game_over_reason, game.reason());
     }
     // Games that never end would mean the driver does not really play.
     EXPECT_GT(finished, 0);
