@@ -1,0 +1,57 @@
+// Frame time of the pool table scene at 1920x1080 on the headless renderer
+// (Mesa's software rasteriser here), one case per quality preset. Each
+// iteration draws the view and waits for the GPU to finish.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/egl_context.h"
+#include "engine/render/gl_backend.h"
+#include "fixtures/scenes/pool_table_scene.h"
+
+namespace {
+
+using namespace velk;
+
+struct Gl {
+    std::unique_ptr<EglContext> context;
+    std::unique_ptr<GlBackend> backend;
+    std::string error;
+    static Gl& get() {
+        static Gl gl = [] {
+            Gl g;
+            g.context = EglContext::create(&g.error);
+            if (g.context) g.backend = GlBackend::create(&g.error);
+            return g;
+        }();
+        return gl;
+    }
+};
+
+void BM_TableFrame(benchmark::State& state) {
+    Gl& gl = Gl::get();
+    if (!gl.backend) {
+        state.SkipWithError(("no headless GL: " + gl.error).c_str());
+        return;
+    }
+    const test::QualityLevel& q = test::QUALITY_LEVELS[std::size_t(state.range(0))];
+    SceneTree tree;
+    auto* view = tree.root()->make_child<Viewport>("View");
+    view->set_size({1920, 1080});
+    test::PoolTableScene scene(view);
+    test::apply_quality(scene, *view, q);
+    view->render(*gl.backend);  // uploads meshes and textures
+    gl.backend->finish();
+    for (auto _ : state) {
+        view->render(*gl.backend);
+        gl.backend->finish();
+    }
+    state.SetLabel(std::string(q.name) + " " + gl.backend->adapter_name());
+    state.counters["draws"] = gl.backend->last_stats().draw_calls;
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TableFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
