@@ -326,5 +326,35 @@ TEST(NineBall, Queries) {
     EXPECT_EQ(r.target_description(0).to_json(), nlohmann::json({{"kind", "lowest"}, {"ball", -1}}));
 }
 
+TEST(NineBall, CloneAndFieldsCarryOptions) {
+    NineBallRules live;
+    live.three_fouls_lose = true;
+    live.illegal_break_ball_in_hand = false;
+    live.new_game(0);
+    live.apply_shot(Shot{.first = 1, .pots = {0}}.report(true));  // break scratch: a foul
+    const nlohmann::json rec = live.fields();
+    for (const char* key : {"break_requires_4_cushions", "illegal_break_ball_in_hand",
+                            "break_scratch_kitchen_only", "three_fouls_lose", "fouls_in_row"})
+        EXPECT_TRUE(rec.contains(key)) << key;
+
+    std::unique_ptr<Ruleset> trial = live.clone();
+    auto& copy = static_cast<NineBallRules&>(*trial);
+    EXPECT_TRUE(copy.three_fouls_lose);
+    EXPECT_FALSE(copy.illegal_break_ball_in_hand);
+    EXPECT_EQ(copy.fouls_in_row, (std::array{1, 0}));
+    trial->apply_shot(Shot{.first = 1, .pots = {0}}.report(false));
+    EXPECT_EQ(live.fields(), rec);  // judging the clone leaves the live game as it was
+
+    NineBallRules back;
+    std::string err;
+    ASSERT_TRUE(back.restore_fields(trial->fields(), &err)) << err;
+    EXPECT_EQ(back.fields(), trial->fields());
+    EXPECT_EQ(back.fouls_in_row, (std::array{1, 1}));
+    nlohmann::json bad = rec;
+    bad["fouls_in_row"] = {1, -1};
+    EXPECT_FALSE(back.restore_fields(bad, &err));
+    EXPECT_EQ(back.fouls_in_row, (std::array{1, 1}));
+}
+
 }  // namespace
 }  // namespace velk
