@@ -326,6 +326,51 @@ TEST_F(GlBackendTest, BlendedSurfacesMixOverOpaqueOnes) {
     EXPECT_NEAR(c.b, 128, 3);
 }
 
+// Mean absolute difference between neighbouring pixels of a row span: the
+// contrast of fine stripes.
+float stripe_contrast(const Image& img, int y, int x0, int x1) {
+    float sum = 0.0f;
+    for (int x = x0; x < x1; ++x) sum += std::abs(float(img.pixel(x + 1, y).g) - float(img.pixel(x, y).g));
+    return sum / float(x1 - x0);
+}
+
+TEST_F(GlBackendTest, FarBlurSoftensOnlyWhatLiesFar) {
+    // Far: fine black and white stripes; near: a red box over the left part.
+    Image stripes;
+    stripes.create(64, 1);
+    for (int x = 0; x < 64; ++x)
+        stripes.set_pixel(x, 0, x % 2 ? glm::u8vec4(255) : glm::u8vec4(0, 0, 0, 255));
+    auto tex = Texture::from_image(stripes);
+    tex->set_filter(TextureFilter::NEAREST);
+    auto far_mat = colour({1, 1, 1, 1}, true);
+    far_mat->albedo_texture = tex;
+    auto far_quad = primitives::quad({40, 40}, far_mat);
+    auto near_box = primitives::box({1.5f, 3.0f, 0.2f}, colour({1, 0, 0, 1}, true));
+    RenderScene scene;
+    scene.camera = look_at({0, 0, 0}, {0, 0, -1}, 40.0f);
+    scene.items.push_back({far_quad.get(), 0, far_mat.get(), glm::translate(glm::mat4(1.0f), {0, 0, -20})});
+    glm::mat4 near_at = glm::translate(glm::mat4(1.0f), {-1.0f, 0, -2});
+    scene.items.push_back({near_box.get(), 0, near_box->surfaces[0].material.get(), near_at});
+    ViewTarget t = view(912, 160, 128);
+    Image sharp = render(scene, t);
+    scene.camera.dof_far = true;
+    scene.camera.dof_far_distance = 8.0f;
+    scene.camera.dof_far_transition = 2.0f;
+    scene.camera.dof_amount = 1.0f;
+    for (int msaa : {0, 2}) {
+        t.settings.msaa = msaa;
+        Image soft = render(scene, t);
+        EXPECT_LT(stripe_contrast(soft, 64, 110, 150), stripe_contrast(sharp, 64, 110, 150) * 0.5f) << msaa;
+        // The near box stays sharp and does not bleed into the blur beside it.
+        EXPECT_EQ(soft.pixel(20, 64), glm::u8vec4(255, 0, 0, 255)) << msaa;
+        int edge = 0;
+        while (edge < 159 && sharp.pixel(edge, 64).g == 0 && sharp.pixel(edge, 64).r > 200) ++edge;
+        ASSERT_GT(edge, 10);
+        glm::u8vec4 beside = soft.pixel(edge + 4, 64);
+        EXPECT_LT(std::abs(int(beside.r) - int(beside.g)), 40) << msaa;
+    }
+}
+
 TEST_F(GlBackendTest, ReleasedViewHasNoPicture) {
     RenderScene scene;
     ViewTarget t = view(911, 8, 8);

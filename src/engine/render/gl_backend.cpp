@@ -95,8 +95,8 @@ void delete_surface(GpuSurface& s) {
 
 void delete_view(ViewBuffers& v) {
     GLuint fbos[] = {v.msaa_fbo, v.scene_fbo, v.final_fbo};
-    GLuint rbs[] = {v.msaa_color, v.msaa_depth, v.scene_depth};
-    GLuint texs[] = {v.scene_color, v.final_color};
+    GLuint rbs[] = {v.msaa_color, v.msaa_depth};
+    GLuint texs[] = {v.scene_color, v.scene_depth, v.final_color};
     for (GLuint f : fbos)
         if (f) glDeleteFramebuffers(1, &f);
     for (GLuint r : rbs)
@@ -440,10 +440,16 @@ struct GlBackend::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);
         v.scene_color = color_texture(internal);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.scene_color, 0);
-        glGenRenderbuffers(1, &v.scene_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, v.scene_depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, internal.x, internal.y);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.scene_depth);
+        // Depth as a texture: the post pass reads it for the far blur.
+        glGenTextures(1, &v.scene_depth);
+        glBindTexture(GL_TEXTURE_2D, v.scene_depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, internal.x, internal.y, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, v.scene_depth, 0);
         glGenFramebuffers(1, &v.final_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, v.final_fbo);
         v.final_color = color_texture(target.size);
@@ -746,6 +752,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     float scale = std::clamp(target.settings.scale, 0.01f, 2.0f);
     glm::ivec2 internal = glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
     int samples = std::min(msaa_samples(target.settings.msaa), owner->_max_samples);
+    const bool dof = scene.camera.dof_far && scene.camera.dof_amount > 0.0f;
     ViewBuffers& vb = view_buffers(target, internal, samples);
     stats.internal_size = internal;
     stats.samples = samples;
@@ -958,6 +965,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.scene_fbo);
         glBlitFramebuffer(0, 0, internal.x, internal.y, 0, 0, internal.x, internal.y, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
+        if (dof)
+            glBlitFramebuffer(0, 0, internal.x, internal.y, 0, 0, internal.x, internal.y, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
     }
 
     // Post pass: FXAA or a copy, scaled to the final size.
@@ -971,6 +981,21 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glBindTexture(GL_TEXTURE_2D, vb.scene_color);
     glUniform2f(post.loc("u_source_texel"), 1.0f / float(internal.x), 1.0f / float(internal.y));
     glUniform1i(post.loc("u_fxaa"), target.settings.fxaa ? 1 : 0);
+    glUniform1i(post.loc("u_source"), 0);
+    glUniform1i(post.loc("u_dof"), dof ? 1 : 0);
+    if (dof) {
+        const CameraItem& cam = scene.camera;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, vb.scene_depth);
+        glUniform1i(post.loc("u_depth"), 1);
+        glUniform1i(post.loc("u_ortho"), cam.orthogonal ? 1 : 0);
+        glUniform2f(post.loc("u_clip"), cam.near, cam.far);
+        glUniform2f(post.loc("u_dof_range"), cam.dof_far_distance, std::max(cam.dof_far_transition, 1e-4f));
+        // The amount sets the widest blur as a share of the picture's height.
+        glUniform1f(post.loc("u_dof_radius"),
+                    std::clamp(cam.dof_amount, 0.0f, 1.0f) * 0.1f * float(internal.y));
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     vb.has_picture = true;

@@ -358,6 +358,12 @@ layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_source;
 uniform vec2 u_source_texel;
 uniform int u_fxaa;
+uniform int u_dof;
+uniform sampler2D u_depth;
+uniform int u_ortho;
+uniform vec2 u_clip;        // near, far
+uniform vec2 u_dof_range;   // where the far blur begins, its transition
+uniform float u_dof_radius; // widest blur, source texels
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
@@ -382,8 +388,37 @@ vec4 fxaa(vec2 uv) {
     return (lb < lmin || lb > lmax) ? a : b;
 }
 
+float view_distance(vec2 uv) {
+    float d = texture(u_depth, uv).r;
+    float n = u_clip.x, f = u_clip.y;
+    if (u_ortho != 0) return n + d * (f - n);
+    float z = d * 2.0 - 1.0;
+    return 2.0 * n * f / (f + n - z * (f - n));
+}
+
+// Far depth of field: past the start, blend toward a disc blur whose width
+// grows over the transition. Near samples are left out, so a sharp object in
+// front does not bleed into the blurred background.
+vec4 far_blur(vec2 uv, vec4 sharp) {
+    float amount = clamp((view_distance(uv) - u_dof_range.x) / u_dof_range.y, 0.0, 1.0);
+    if (amount <= 0.0 || u_dof_radius < 0.5) return sharp;
+    vec4 sum = sharp;
+    float weight = 1.0;
+    const int TAPS = 16;
+    for (int i = 0; i < TAPS; ++i) {
+        float a = float(i) * 2.39996;  // golden angle spiral
+        float r = sqrt((float(i) + 0.5) / float(TAPS)) * u_dof_radius * amount;
+        vec2 q = uv + vec2(cos(a), sin(a)) * r * u_source_texel;
+        float w = clamp((view_distance(q) - u_dof_range.x) / u_dof_range.y, 0.0, 1.0);
+        sum += texture(u_source, q) * w;
+        weight += w;
+    }
+    return mix(sharp, sum / weight, amount);
+}
+
 void main() {
-    frag_color = u_fxaa != 0 ? fxaa(v_uv) : texture(u_source, v_uv);
+    vec4 c = u_fxaa != 0 ? fxaa(v_uv) : texture(u_source, v_uv);
+    frag_color = u_dof != 0 ? far_blur(v_uv, c) : c;
 }
 )";
 
