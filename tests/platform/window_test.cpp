@@ -93,6 +93,17 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     EXPECT_EQ(main.size(), glm::ivec2(640, 360));
     expect_whole_table(second, table);
 
+    // Mouse capture and vsync switch at run time.
+    window->set_mouse_mode(MouseMode::CAPTURED);
+    EXPECT_EQ(window->mouse_mode(), MouseMode::CAPTURED);
+    loop.iterate();
+    window->set_mouse_mode(MouseMode::VISIBLE);
+    EXPECT_EQ(window->mouse_mode(), MouseMode::VISIBLE);
+    // The reported state follows what the driver accepted.
+    bool before = window->vsync();
+    bool accepted = window->set_vsync(!before);
+    EXPECT_EQ(window->vsync(), accepted ? !before : before);
+
     window->set_fullscreen(true);
     EXPECT_TRUE(window->is_fullscreen());
     loop.iterate();

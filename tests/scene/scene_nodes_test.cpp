@@ -247,6 +247,27 @@ TEST(ImmediateMesh, RebuildsInPlaceAndDropsUnfinishedPrimitives) {
     EXPECT_EQ(m.surfaces[0].positions.data(), lines);  // same storage: no new allocation
 }
 
+TEST(Environment, PanoramaComesFromAnExrAndABadFileKeepsTheOldOne) {
+    FloatImage pano;
+    pano.width = 8;
+    pano.height = 4;
+    pano.pixels.assign(8 * 4 * 4, 2.5f);
+    std::string path = (std::filesystem::temp_directory_path() / "velk_scene_pano.exr").string();
+    std::string err;
+    ASSERT_TRUE(image_io::save_exr(path, pano, &err)) << err;
+    Environment env;
+    ASSERT_TRUE(env.set_sky_panorama_file(path, &err)) << err;
+    ASSERT_TRUE(env.sky_panorama);
+    EXPECT_TRUE(env.sky_panorama->is_float());
+    EXPECT_EQ(env.sky_panorama->width(), 8);
+    EXPECT_FLOAT_EQ(env.sky_panorama->float_image().pixels[0], 2.5f);
+    TextureRef kept = env.sky_panorama;
+    EXPECT_FALSE(env.set_sky_panorama_file("/nonexistent/studio.exr", &err));
+    EXPECT_NE(err.find("studio.exr"), std::string::npos);
+    EXPECT_EQ(env.sky_panorama, kept);
+    std::filesystem::remove(path);
+}
+
 TEST(ModelScene, InstancesShareMeshesAndCopiedMaterialsStayApart) {
     test::TestModel tm;
     tm.materials.push_back({"MAT_Cloth", {0.1f, 0.5f, 0.2f, 1.0f}});
