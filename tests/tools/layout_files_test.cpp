@@ -1,7 +1,9 @@
 // The committed layout files against the generated models: they load in the
 // game's readers, hold what the game expects, and are what the tools write.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tiny_gltf.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "assetgen/assetgen.h"
+#include "assetgen/ball_models.h"
 #include "assetgen/carom_layout.h"
 #include "assetgen/table_model.h"
 #include "game/cue_clearance.h"
@@ -20,6 +23,7 @@
 #include "physics/table_layout.h"
 #include "tools/layout_extractor.h"
 #include "tools/layout_writer.h"
+#include "tools/model_tree.h"
 
 namespace velk {
 namespace {
@@ -167,6 +171,124 @@ TEST(GeneratedModels, AreDeterministic) {
         ASSERT_TRUE(fs::exists(built));
         EXPECT_TRUE(slurp(tmp.path / name) == slurp(built));
     }
+}
+
+tinygltf::Model read_gltf(const std::string& name) {
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string err, warn;
+    EXPECT_TRUE(
+        loader.LoadBinaryFromFile(&model, &err, &warn, (fs::path(VELK_RES_ROOT) / "models" / name).string()))
+        << name << ": " << err;
+    return model;
+}
+
+const tinygltf::Node* node_named(const tinygltf::Model& m, const std::string& name) {
+    for (const auto& n : m.nodes)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+std::string material_of(const tinygltf::Model& m, const tinygltf::Primitive& p) {
+    return p.material >= 0 ? m.materials[p.material].name : "";
+}
+
+// The names, transforms and materials the game's readers and the extractor
+// look up in the generated models.
+TEST(GeneratedModels, CarryTheNodesAndMaterialsTheGameLooksUp) {
+    for (const char* table : {"billiard_table.glb", "table_snooker.glb", "table_carom.glb"}) {
+        SCOPED_TRACE(table);
+        const auto m = read_gltf(table);
+        const bool pockets = std::string(table) != "table_carom.glb";
+        std::set<std::string> materials;
+        for (const auto& mat : m.materials) materials.insert(mat.name);
+        for (const char* name : {"MAT_Cloth", "MAT_Cushion", "MAT_Wood_Frame"})
+            EXPECT_TRUE(materials.count(name));
+        int cushions = 0, shafts = 0;
+        for (const auto& n : m.nodes) {
+            SCOPED_TRACE(n.name);
+            const bool cushion = n.name.rfind("Cushion_", 0) == 0,
+                       shaft = n.name.rfind("Pocket_Shaft_", 0) == 0;
+            if (!cushion && !shaft && n.name != "Playing_Surface" && n.name != "Outer_Frame") continue;
+            // Cuts read the stored positions: no transform on these nodes.
+            EXPECT_TRUE(n.matrix.empty() && n.translation.empty() && n.rotation.empty() && n.scale.empty());
+            ASSERT_GE(n.mesh, 0);
+            const auto& first = m.meshes[n.mesh].primitives.at(0);
+            EXPECT_EQ(first.mode, TINYGLTF_MODE_TRIANGLES);
+            EXPECT_GE(first.indices, 0);
+            if (cushion) {
+                ++cushions;
+                EXPECT_EQ(material_of(m, first), "MAT_Cushion");
+            }
+            if (shaft) {
+                ++shafts;
+                EXPECT_EQ(material_of(m, first), "MAT_Pocket");
+                EXPECT_TRUE(first.attributes.count("COLOR_0"));
+                std::set<std::string> rest;
+                for (const auto& p : m.meshes[n.mesh].primitives) rest.insert(material_of(m, p));
+                EXPECT_TRUE(rest.count("MAT_Pocket_Plate") && rest.count("MAT_Pocket_Rim"));
+            }
+        }
+        EXPECT_EQ(cushions, pockets ? 6 : 4);
+        EXPECT_EQ(shafts, pockets ? 6 : 0);
+        ASSERT_TRUE(node_named(m, "Cushion_Top_Left") || !pockets);
+    }
+    {
+        // The pool frame's size and top are the shared game constants.
+        tools::ModelTree pool;
+        std::string error;
+        ASSERT_TRUE(
+            pool.load_glb((fs::path(VELK_RES_ROOT) / "models" / "billiard_table.glb").string(), error));
+        const auto box = pool.meshes[pool.nodes[pool.find("Outer_Frame")].mesh].bounds();
+        EXPECT_NEAR(box.hi.x - box.lo.x, 2.8172, 1e-6);
+        EXPECT_NEAR(box.hi.z - box.lo.z, 1.5472, 1e-6);
+        EXPECT_NEAR(box.hi.y, 0.05, 1e-6);
+    }
+    const auto balls = read_gltf("billiard_balls.glb");
+    for (int id = 0; id <= 15; ++id) EXPECT_TRUE(node_named(balls, fmt::format("Ball_{:02d}", id))) << id;
+    const auto snooker = read_gltf("balls_snooker.glb");
+    for (int id = 0; id <= 21; ++id)
+        EXPECT_TRUE(node_named(snooker, fmt::format("Snooker_Ball_{:02d}", id))) << id;
+    const auto racks = read_gltf("racks.glb");
+    EXPECT_TRUE(node_named(racks, "Rack_Triangle") && node_named(racks, "Rack_Diamond"));
+    const auto cue = read_gltf("cue.glb");
+    const auto* holder = node_named(cue, "CueModel");
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->children.size(), 1u);
+    const auto& tip_node = cue.nodes[holder->children[0]];
+    EXPECT_EQ(tip_node.name, "Cue");
+    const auto& surfaces = cue.meshes.at(tip_node.mesh).primitives;
+    ASSERT_GE(surfaces.size(), 4u);
+    EXPECT_EQ(material_of(cue, surfaces[3]), "MAT_Cue_Tip");
+}
+
+// The pool balls as the game reads them: a legal 8-ball rack with its apex
+// on the foot spot, the cue ball on the head spot; snooker balls apart.
+TEST(GeneratedModels, RacksAreLegalAndNoBallsOverlap) {
+    const auto rack = assetgen::pool_rack_positions();
+    ASSERT_EQ(rack.size(), 16u);
+    EXPECT_EQ(rack.at(0).x, -0.635);
+    EXPECT_EQ(rack.at(1).x, 0.635);
+    EXPECT_EQ(rack.at(1).y, 0.0);
+    // The 8 in the middle of the third row, a solid and a stripe in the back corners.
+    EXPECT_NEAR(rack.at(8).x, 0.635 + 2 * 0.0495, 1e-12);
+    EXPECT_EQ(rack.at(8).y, 0.0);
+    int solids = 0, stripes = 0;
+    for (const auto& [id, p] : rack) {
+        if (std::abs(p.x - (0.635 + 4 * 0.0495)) < 1e-9 && std::abs(std::abs(p.y) - 2 * 0.0572) < 1e-9)
+            (id < 8 ? solids : stripes) += 1;
+    }
+    EXPECT_EQ(solids, 1);
+    EXPECT_EQ(stripes, 1);
+    std::ifstream in(fs::path(VELK_RES_ROOT) / "models" / "snooker_asset_spec.json");
+    const auto doc = nlohmann::json::parse(in);
+    const double r = doc["ball_radius"].get<double>();
+    std::vector<Vec2> ps;
+    for (const auto& [key, p] : doc["rack"].items()) ps.push_back({p[0].get<double>(), p[1].get<double>()});
+    ASSERT_EQ(ps.size(), 22u);
+    for (size_t i = 0; i < ps.size(); ++i)
+        for (size_t j = i + 1; j < ps.size(); ++j)
+            EXPECT_GE((ps[i] - ps[j]).length(), 2 * r) << i << " " << j;
 }
 
 }  // namespace
