@@ -255,6 +255,27 @@ void TableSim::_resolve_cushion(int i, Ev kind, int index) {
     }
 }
 
+double TableSim::_cushion_room(const SimBall& ball, Vec2 dir, double limit) const {
+    const TableLayout& t = *table;
+    const Vec2 p = ball.pos();
+    const Vec2 end = p + dir * limit;
+    if (inside_inner(t, std::fabs(p.x) > std::fabs(end.x) ? p.x : end.x,
+                     std::fabs(p.y) > std::fabs(end.y) ? p.y : end.y))
+        return limit;
+    // A unit speed makes the event time of the move its length.
+    const TableEvents::Kinematics k{p, dir, {0.0, 0.0}};
+    double room = limit;
+    for (const Seg& seg : t.segments) {
+        if (seg.dist(p.x, p.y) > C::R + limit + 1e-9) continue;
+        room = std::min(room, TableEvents::segment_time(seg, k, room));
+    }
+    for (const Vec2 q : t.vertices) {
+        if ((q - p).length() > C::R + limit + 1e-9) continue;
+        room = std::min(room, TableEvents::vertex_time(q, k, room));
+    }
+    return room;
+}
+
 void TableSim::_pocket_rested_balls(bool only_now) {
     for (int i = 0; i < _n; ++i) {
         SimBall& b = *_bp[i];

@@ -336,14 +336,36 @@ bool TableSim::_resolve(int i, int j) {
     double e = restitution;
 
     if (l < 2.0 * C::R) {
-        // Overlapping (or coincident) centres are set exactly 2R apart; what was
-        // predicted from the old positions no longer holds.
-        const double mx = 0.5 * (a.px + b.px);
-        const double my = 0.5 * (a.py + b.py);
-        a.px = mx - n.x * C::R;
-        a.py = my - n.y * C::R;
-        b.px = mx + n.x * C::R;
-        b.py = my + n.y * C::R;
+        // Overlapping (or coincident) centres are set 2R apart, half the
+        // overlap each; what was predicted from the old positions no longer
+        // holds. A ball against a cushion keeps its place and the other takes
+        // the rest, so the push never drives a ball into the cushion.
+        const double over = 2.0 * C::R - l;
+        double sa = 0.5 * over;
+        double sb = 0.5 * over;
+        if (table != nullptr) {
+            const double room_b = _cushion_room(b, n, over);
+            sb = std::min(sb, room_b);
+            sa = over - sb;
+            const double room_a = _cushion_room(a, -n, over);
+            if (sa > room_a) {
+                sa = room_a;
+                sb = std::min(over - sa, room_b);
+            }
+        }
+        if (sa == sb) {
+            const double mx = 0.5 * (a.px + b.px);
+            const double my = 0.5 * (a.py + b.py);
+            a.px = mx - n.x * C::R;
+            a.py = my - n.y * C::R;
+            b.px = mx + n.x * C::R;
+            b.py = my + n.y * C::R;
+        } else {
+            a.px -= n.x * sa;
+            a.py -= n.y * sa;
+            b.px += n.x * sb;
+            b.py += n.y * sb;
+        }
         ++a.piece;
         ++b.piece;
     }

@@ -85,6 +85,9 @@ public:
     double _table_event_time(const SimBall& ball, double window, Ev& kind, int& index) const;
     void _resolve_table_event(int i, Ev kind, int index);
     void _resolve_cushion(int i, Ev kind, int index);
+    // How far, up to `limit`, the ball can move along the unit `dir` before
+    // it would touch a cushion segment or vertex it is closing on.
+    double _cushion_room(const SimBall& ball, Vec2 dir, double limit) const;
     void _pocket_rested_balls(bool only_now);
     void _drop_ball(SimBall& ball, int hole);
     void _validate_ball(int i);

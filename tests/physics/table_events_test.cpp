@@ -447,3 +447,83 @@ TEST(TableEvents, RandomStrokesOnFixtureTables) {
     EXPECT_GT(cushions, 200);
     EXPECT_GT(contacts, 20);
 }
+
+// Overlapping balls are pushed 2R apart when their contact is resolved; a
+// ball against a cushion keeps its place and the other takes the overlap.
+TEST(TableEvents, OverlapPushKeepsClearOfCushions) {
+    Quiet quiet;
+    const TableLayout box = fixture("box_table.json");
+    const double wall = 1.27 - R;  // centre touching the right cushion
+    struct Case {
+        int wall_id, pusher_id;
+        double x;  // the struck-into ball's centre
+        double moved_wall, moved_pusher;
+    } cases[] = {
+        {1, 2, wall, 0.0, 0.001},  // the ball at the cushion is the pair's later one
+        {2, 1, wall, 0.0, 0.001},  // ... or its earlier one
+        {2, 1, wall - 0.0002, 0.0002, 0.0008},
+        {1, 2, 0.0, 0.0005, 0.0005},  // room on both sides: half each
+    };
+    for (const Case& c : cases) {
+        TableSim sim;
+        sim.table = &box;
+        sim.add_ball_xy(c.wall_id, c.x, 0);
+        const double pusher_x = c.x - 2 * R + 0.001;
+        roll(sim.add_ball_xy(c.pusher_id, pusher_x, 0), 0.05, 0);
+        sim.advance(1e-12);
+        const SimBall& w = *sim.get_ball(c.wall_id);
+        const SimBall& p = *sim.get_ball(c.pusher_id);
+        EXPECT_GE(sim.collision_count, 1) << c.wall_id << " " << c.x;
+        EXPECT_NEAR(w.px - c.x, c.moved_wall, 1e-9) << c.wall_id << " " << c.x;
+        EXPECT_NEAR(pusher_x - p.px, c.moved_pusher, 1e-9) << c.wall_id << " " << c.x;
+        EXPECT_NEAR(w.px - p.px, 2 * R, 1e-9);
+        EXPECT_TRUE(sim.errors.empty()) << sim.errors.front();
+    }
+}
+
+// Situations from computer matches: a ball that follows another one too
+// slowly to count as a contact sinks into it, and the push that undoes the
+// overlap came when the leading ball was at a cushion or a jaw.
+TEST(TableEvents, FollowingBallNeverPushesIntoACushion) {
+    Quiet quiet;
+    const TableLayout box = fixture("box_table.json");
+    const TableLayout pool = TableLayout::load_default();
+    struct Ball {
+        int id;
+        double x, y, vx, vy;
+    };
+    struct Case {
+        const char* name;
+        const TableLayout* table;
+        Ball lead, follow;
+        int cushions;
+    } cases[] = {
+        {"pushed resting ball by a cushion",
+         &box,
+         {13, 1.2315629, 0.0116074, 0, 0},
+         {15, 1.1611285, -0.0165025, 0.028058, -0.009926},
+         1},
+        {"rolling pair into a cushion",
+         &box,
+         {7, 0.9415989, 0.5803731, -0.081795, 0.111093},
+         {0, 0.9526927, 0.5083132, -0.083859, 0.112988},
+         2},
+        {"rolling pair into a jaw",
+         &pool,
+         {3, 1.2168019, 0.5470286, 0.177591, -0.109899},
+         {0, 1.1412989, 0.5422604, 0.181924, -0.129485},
+         2},
+    };
+    for (const Case& c : cases) {
+        TableSim sim;
+        sim.table = c.table;
+        for (const Ball& b : {c.lead, c.follow}) roll(sim.add_ball_xy(b.id, b.x, b.y), b.vx, b.vy);
+        for (int k = 0; k < 100 && sim.balls_moving(); ++k) sim.advance(0.1);
+        EXPECT_FALSE(sim.balls_moving()) << c.name;
+        EXPECT_GE(sim.collision_count, 1) << c.name;
+        EXPECT_EQ(sim.cushion_count, c.cushions) << c.name;
+        EXPECT_TRUE(sim.errors.empty()) << c.name << ": " << sim.errors.front();
+        for (const SimBall& b : sim.balls)
+            EXPECT_GE(c.table->distance_to_cushions(b.px, b.py), R - C::PENETRATION_TOL) << c.name;
+    }
+}
