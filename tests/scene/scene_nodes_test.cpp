@@ -176,6 +176,10 @@ TEST(Viewport, InnerViewportsDrawTheirOwnWorldFirstPerUpdateMode) {
     EXPECT_EQ(null.frames_rendered(), 6);
     Image img;
     EXPECT_FALSE(f.main.get_image(null, img));  // the null backend keeps no picture
+    EXPECT_FALSE(f.main.get_image(img));
+    EXPECT_FALSE(f.main.has_rendering());
+    EXPECT_EQ(f.main.render_count(), 4u);
+    EXPECT_EQ(inner->render_count(), 2u);
     std::string err;
     EXPECT_FALSE(f.main.save_png(null, "/nonexistent/x.png", &err));
     EXPECT_FALSE(err.empty());

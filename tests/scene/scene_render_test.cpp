@@ -6,6 +6,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/render/primitives.h"
+#include "engine/scene/immediate_mesh.h"
 #include "fixtures/scenes/pool_table_scene.h"
 #include "render/gl_fixture.h"
 
@@ -154,6 +155,55 @@ TEST_F(SceneRender, QualityLevelsSwitchAtRunTime) {
     EXPECT_NE(pictures[1].pixels, pictures[2].pixels);
 }
 
+TEST_F(SceneRender, ImmediateLinesWithVertexColoursDrawOverTheScene) {
+    SceneTree tree;
+    auto* view = tree.root()->make_child<Viewport>("View");
+    view->set_size({96, 64});
+    view->settings.clear_color = {0, 0, 0, 1};
+    auto grey = std::make_shared<StandardMaterial>();
+    grey->albedo = {0.5f, 0.5f, 0.5f, 1};
+    grey->unshaded = true;
+    view->make_child<MeshInstance3D>("Wall")->set_mesh(primitives::box({10, 10, 0.1f}, grey));
+    // The guide: behind the wall, yet drawn over it, half transparent.
+    auto guide_mat = std::make_shared<StandardMaterial>();
+    guide_mat->unshaded = true;
+    guide_mat->vertex_color_use_as_albedo = true;
+    guide_mat->transparent = true;
+    guide_mat->no_depth_test = true;
+    guide_mat->render_priority = 1;
+    auto guide = std::make_shared<ImmediateMesh>();
+    auto* guide_node = view->make_child<MeshInstance3D>("Guide");
+    guide_node->set_mesh(guide);
+    auto* cam = view->make_child<Camera3D>("Cam");
+    cam->set_position({0, 0, 3});
+    cam->fov = 40.0f;
+
+    auto brightest_red = [](const Image& img, int x) {
+        int best = 0;
+        for (int y = 28; y < 36; ++y) best = std::max(best, int(img.pixel(x, y).r) - int(img.pixel(x, y).g));
+        return best;
+    };
+    Image img;
+    for (int frame = 0; frame < 3; ++frame) {
+        // Rebuilt every frame, as the aiming guide is.
+        guide->clear_surfaces();
+        guide->surface_begin(Primitive::LINES, guide_mat);
+        guide->surface_set_color({1, 0, 0, 0.5f});
+        guide->surface_add_vertex({-0.5f, 0.0f, -1.0f});
+        guide->surface_add_vertex({0.5f, 0.0f, -1.0f});
+        guide->surface_end();
+        guide_node->set_mesh(guide);
+        ASSERT_TRUE(view->render(gl()));
+        ASSERT_TRUE(view->get_image(img));
+    }
+    // Half red over the grey wall: r about 0.75, g about 0.25.
+    EXPECT_GT(brightest_red(img, 48), 80);
+    EXPECT_LT(brightest_red(img, 48), 200);
+    EXPECT_EQ(brightest_red(img, 5), 0);  // past the line's ends only the wall
+    glm::u8vec4 wall = img.pixel(48, 10);
+    EXPECT_NEAR(wall.r, 128, 12);
+}
+
 TEST_F(SceneRender, OffscreenViewTextureShowsInTheMainView) {
     SceneTree tree;
     Viewport main("Main");
@@ -185,9 +235,12 @@ TEST_F(SceneRender, OffscreenViewTextureShowsInTheMainView) {
     cam->set_position({0, 0, 1});
     EXPECT_TRUE(cam->is_current());
 
+    EXPECT_FALSE(main.has_rendering());  // not drawn yet
     ASSERT_TRUE(main.render(gl()));
+    EXPECT_TRUE(main.has_rendering());
+    EXPECT_TRUE(icon->has_rendering());
     Image img;
-    ASSERT_TRUE(main.get_image(gl(), img));
+    ASSERT_TRUE(main.get_image(img));
     glm::u8vec4 mid = img.pixel(48, 48), corner = img.pixel(4, 4);
     EXPECT_GT(mid.r, 200);
     EXPECT_LT(mid.b, 60);

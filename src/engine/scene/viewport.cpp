@@ -140,11 +140,29 @@ bool Viewport::render(RenderBackend& backend) {
         _backend_life = backend.life_token();
     }
     _rendered_once = true;
+    ++_render_count;
     return true;
 }
 
 bool Viewport::get_image(RenderBackend& backend, Image& out) const {
     return backend.read_view(_view_id, out);
+}
+
+bool Viewport::get_image(Image& out) const {
+    if (!_backend_used || _backend_life.expired()) return false;
+    return _backend_used->read_view(_view_id, out);
+}
+
+bool Viewport::save_png(const std::string& path, std::string* error) const {
+    if (!_backend_used || _backend_life.expired()) {
+        if (error) *error = "the view has not been drawn";
+        return false;
+    }
+    return save_png(*_backend_used, path, error);
+}
+
+bool Viewport::has_rendering() const {
+    return _backend_used && !_backend_life.expired() && _backend_used->has_rendering();
 }
 
 bool Viewport::save_png(RenderBackend& backend, const std::string& path, std::string* error) const {

@@ -55,6 +55,14 @@ public:
     // null backend).
     bool get_image(RenderBackend& backend, Image& out) const;
     bool save_png(RenderBackend& backend, const std::string& path, std::string* error = nullptr) const;
+    // The same from the backend that drew it last (what nodes use).
+    bool get_image(Image& out) const;
+    bool save_png(const std::string& path, std::string* error = nullptr) const;
+    // Whether its pictures are real: drawn at least once by a backend that
+    // renders (false on the null backend, a headless display).
+    bool has_rendering() const;
+    // How many times it was drawn: a node waits on it for finished frames.
+    std::uint64_t render_count() const { return _render_count; }
     // Gathers what would be drawn, without drawing (tests, the null backend).
     const RenderScene& gather();
     const RenderScene& last_scene() const { return _scene; }
@@ -76,6 +84,7 @@ private:
     RenderScene _scene;
     std::vector<Viewport*> _inner;
     bool _rendered_once = false;
+    std::uint64_t _render_count = 0;
     RenderBackend* _backend_used = nullptr;
     std::weak_ptr<const void> _backend_life;
 };
