@@ -1,5 +1,6 @@
 #include "table_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -156,11 +157,13 @@ void add_plate_and_rim(const TableDesign& s, const PocketGeom& p, Primitive& pla
     const double Y = s.nose_y + s.cushion_depth;
     const int N = s.hole_segments;
     const double r_in = p.radius - s.rim_inset;
-    const double r_out = p.radius + s.plate_width;
     const double top = s.frame_top;
     const double plate_top = s.frame_top + s.plate_thickness;
     // Built for the top-left corner or the top side pocket, then mirrored.
     const Vec2 c = p.corner ? corner_hole_center(s) : side_hole_center(s);
+    // The plate stays 2 mm inside the frame's outer edge.
+    const double edge = std::min(s.frame_half_x - std::abs(c.x), s.frame_half_y - std::abs(c.y));
+    const double r_out = std::min(p.radius + s.plate_width, edge - 0.002);
     Polygon poly;
     std::vector<Vec2> rim_arc;
     if (p.corner) {

@@ -243,6 +243,11 @@ TEST(GeneratedModels, CarryTheNodesAndMaterialsTheGameLooksUp) {
         EXPECT_NEAR(box.hi.x - box.lo.x, 2.8172, 1e-6);
         EXPECT_NEAR(box.hi.z - box.lo.z, 1.5472, 1e-6);
         EXPECT_NEAR(box.hi.y, 0.05, 1e-6);
+        // Nothing sticks out past the frame.
+        tools::Box all;
+        for (const auto& mesh : pool.meshes) all.merge(mesh.bounds());
+        EXPECT_NEAR(all.hi.x - all.lo.x, 2.8172, 1e-6);
+        EXPECT_NEAR(all.hi.z - all.lo.z, 1.5472, 1e-6);
     }
     const auto balls = read_gltf("billiard_balls.glb");
     for (int id = 0; id <= 15; ++id) EXPECT_TRUE(node_named(balls, fmt::format("Ball_{:02d}", id))) << id;
