@@ -70,3 +70,21 @@ TEST(AiMatch, EqualArgumentsPlayEqualGames) {
     }
     EXPECT_EQ(one.decision_n[2], two.decision_n[2]);
 }
+
+// The computer plans on the table the game is played on: on the snooker table
+// its pot estimates hold, and its pots go in about as often as it expects.
+TEST(AiMatch, SnookerPotsGoInAsEstimated) {
+    AiMatch runner;
+    const AiMatchResult r = runner.play({2, 2}, 2, 40, "snooker");
+    EXPECT_TRUE(runner.error_msgs.empty());
+    int pots = 0, potted = 0;
+    double expected = 0;
+    for (const AiAttempt& a : r.attempts) {
+        if (a.kind != CandidateKind::POT) continue;
+        ++pots;
+        potted += a.ok;
+        expected += a.p_est;
+    }
+    ASSERT_GE(pots, 10);
+    EXPECT_GT(potted, expected / 2) << potted << " of " << pots;
+}

@@ -164,7 +164,7 @@ AiMatchResult AiMatch::play(std::array<int, 2> diffs, int64_t match_seed, int sh
         const int diff = std::clamp(diffs[static_cast<size_t>(p)], 0, 2);
 
         const PlanContext ctx = ShotPlanner::make_ctx(
-            sim, *rules, layout, clearance, diff,
+            sim, *rules, *_table, *_clearance, diff,
             static_cast<int64_t>(static_cast<uint64_t>(match_seed) * 7u + static_cast<uint64_t>(p)), counter);
         const auto t0 = std::chrono::steady_clock::now();
         const Decision d = planner.run_to_completion(ctx);
