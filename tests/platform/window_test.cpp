@@ -116,7 +116,9 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
 struct Recorder : Node {
     std::vector<std::string>* log = nullptr;
     bool handle = false;
+    int motions = 0;
     void _input(const InputEvent& ev) override {
+        if (std::holds_alternative<MouseMotionEvent>(ev)) ++motions;
         std::string what = std::holds_alternative<KeyEvent>(ev)           ? "key"
                            : std::holds_alternative<MouseButtonEvent>(ev) ? "button"
                            : std::holds_alternative<TouchEvent>(ev)       ? "touch"
@@ -145,15 +147,21 @@ TEST_F(WindowTest, RealInputReachesNodesInTreeOrderAndAClickBecomesATouch) {
     // Real X events through the server: pointer into the window, a click, a key.
     glm::ivec2 at = window->position() + glm::ivec2(100, 80);
     ASSERT_TRUE(test::x_move_pointer(at.x, at.y)) << "the X server has no XTest";
-    // SDL drops a click that comes within moments of the focus it brings.
-    for (int i = 0; i < 5; ++i) {
+    // Wait for the pointer to arrive; SDL drops a click that comes within
+    // moments of the focus the pointer brings, so let a little time pass.
+    for (int i = 0; i < 200 && a->motions == 0; ++i) {
         loop.iterate();
         SDL_Delay(10);
     }
-    ASSERT_TRUE(test::x_click_and_type("k"));
-    for (int i = 0; i < 50 && log.size() < 8; ++i) {
+    ASSERT_GT(a->motions, 0) << "the pointer never reached the window";
+    for (int i = 0; i < 4; ++i) {
         loop.iterate();
-        SDL_Delay(5);
+        SDL_Delay(15);
+    }
+    ASSERT_TRUE(test::x_click_and_type("k"));
+    for (int i = 0; i < 300 && log.size() < 8; ++i) {
+        loop.iterate();
+        SDL_Delay(10);
     }
     const std::vector<std::string> want = {"A:button", "B:button", "C:button", "A:touch",
                                            "B:touch",  "C:touch",  "A:key",    "B:key"};
