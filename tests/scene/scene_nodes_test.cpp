@@ -67,13 +67,9 @@ TEST(Node3D, GlobalTransformsFollowThreeDParentsOnly) {
 
 struct GatherFixture {
     SceneTree tree;
-    Viewport main{"Main"};
+    std::unique_ptr<Viewport> main_view = Viewport::create_main(tree, {512, 512});
+    Viewport& main = *main_view;
     MeshRef box = primitives::box({1, 1, 1}, std::make_shared<StandardMaterial>());
-    GatherFixture() {
-        main.set_world_root(tree.root());
-        Viewport::set_main(&tree, &main);
-    }
-    ~GatherFixture() { Viewport::set_main(&tree, nullptr); }
     MeshInstance3D* mesh(Node* parent, const char* name) {
         auto* m = parent->make_child<MeshInstance3D>(name);
         m->set_mesh(box);
@@ -106,6 +102,8 @@ TEST(Viewport, GathersVisibleMeshesLightsCameraAndEnvironment) {
     auto* second = root->make_child<Camera3D>("Second");
     second->fov = 20.0f;
 
+    EXPECT_EQ(Viewport::main_of(&f.tree), &f.main);
+    EXPECT_EQ(shown->get_viewport(), &f.main);
     const RenderScene& s = f.main.gather();
     ASSERT_EQ(s.items.size(), 2u);  // Shown and PastPlain
     EXPECT_EQ(s.items[0].layers, 4u);
@@ -183,6 +181,16 @@ TEST(Viewport, InnerViewportsDrawTheirOwnWorldFirstPerUpdateMode) {
     std::string err;
     EXPECT_FALSE(f.main.save_png(null, "/nonexistent/x.png", &err));
     EXPECT_FALSE(err.empty());
+}
+
+TEST(Viewport, AMainViewUnregistersWhenDestroyed) {
+    SceneTree tree;
+    auto main = Viewport::create_main(tree, {320, 200});
+    auto* cam = tree.root()->make_child<Camera3D>("Cam");
+    EXPECT_EQ(cam->view_size(), glm::vec2(320, 200));
+    main.reset();
+    EXPECT_EQ(Viewport::main_of(&tree), nullptr);
+    EXPECT_EQ(cam->get_viewport(), nullptr);
 }
 
 TEST(Camera3D, PixelsAndRaysAgree) {

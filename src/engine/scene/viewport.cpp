@@ -43,6 +43,14 @@ void Viewport::set_main(const SceneTree* tree, Viewport* view) {
         mains().erase(tree);
 }
 
+std::unique_ptr<Viewport> Viewport::create_main(SceneTree& tree, glm::ivec2 size) {
+    auto v = std::make_unique<Viewport>("MainView");
+    v->set_world_root(tree.root());
+    v->set_size(size);
+    set_main(&tree, v.get());
+    return v;
+}
+
 void Viewport::set_size(glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     if (size == _size) return;

@@ -7,6 +7,7 @@
 // world are drawn before it, so their textures are fresh when it samples
 // them.
 #include <glm/vec2.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     // The main view of a tree, which 3D nodes outside any viewport use.
     static Viewport* main_of(const SceneTree* tree);
     static void set_main(const SceneTree* tree, Viewport* view);
+    // A main view showing the whole tree, registered as its main view until
+    // it is destroyed (headless runs; the window's loop does the same).
+    static std::unique_ptr<Viewport> create_main(SceneTree& tree, glm::ivec2 size);
 
 private:
     void walk(Node* node, const glm::mat4* parent, bool visible);
