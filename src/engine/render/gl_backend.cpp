@@ -137,6 +137,7 @@ struct GlBackend::Impl {
     std::unordered_map<std::uint64_t, Program> shader_programs;  // by shader source id
     std::unordered_set<std::uint64_t> failed_shaders;
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::vector<float> vertex_scratch;  // reused by every upload
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     std::unordered_map<std::uint64_t, ViewBuffers> views;
     GLuint empty_vao = 0;
@@ -269,10 +270,12 @@ struct GlBackend::Impl {
 
     // --- meshes -----------------------------------------------------------
 
-    GpuSurface upload_surface(const Surface& s) {
-        GpuSurface g;
+    // Fills g from s, reusing g's buffers when it has them (meshes rebuilt
+    // every frame keep their buffer objects and the scratch array).
+    void upload_surface(const Surface& s, GpuSurface& g) {
         std::size_t n = s.positions.size();
-        std::vector<float> data(n * VERTEX_FLOATS);
+        std::vector<float>& data = vertex_scratch;
+        data.resize(n * VERTEX_FLOATS);
         for (std::size_t i = 0; i < n; ++i) {
             float* v = &data[i * VERTEX_FLOATS];
             const glm::vec3& p = s.positions[i];
@@ -284,40 +287,49 @@ struct GlBackend::Impl {
                                                uv.y, uv2.x, uv2.y, c.r,  c.g,  c.b,  c.a};
             std::memcpy(v, vals, sizeof vals);
         }
-        glGenVertexArrays(1, &g.vao);
+        const bool fresh = g.vao == 0;
+        if (fresh) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+        }
         glBindVertexArray(g.vao);
-        glGenBuffers(1, &g.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-        const int sizes[5] = {3, 3, 2, 2, 4};
-        std::size_t offset = 0;
-        for (int a = 0; a < 5; ++a) {
-            glEnableVertexAttribArray(GLuint(a));
-            glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, VERTEX_FLOATS * sizeof(float),
-                                  reinterpret_cast<const void*>(offset * sizeof(float)));
-            offset += std::size_t(sizes[a]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
+                     fresh ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        if (fresh) {
+            const int sizes[5] = {3, 3, 2, 2, 4};
+            std::size_t offset = 0;
+            for (int a = 0; a < 5; ++a) {
+                glEnableVertexAttribArray(GLuint(a));
+                glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, VERTEX_FLOATS * sizeof(float),
+                                      reinterpret_cast<const void*>(offset * sizeof(float)));
+                offset += std::size_t(sizes[a]);
+            }
         }
         if (!s.indices.empty()) {
-            glGenBuffers(1, &g.ibo);
+            if (!g.ibo) glGenBuffers(1, &g.ibo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(std::uint32_t)),
                          s.indices.data(), GL_STATIC_DRAW);
             g.indexed = true;
             g.count = GLsizei(s.indices.size());
         } else {
+            g.indexed = false;
             g.count = GLsizei(n);
         }
         g.mode = s.primitive == Primitive::LINES ? GL_LINES : GL_TRIANGLES;
         glBindVertexArray(0);
-        return g;
     }
 
     GpuMesh& gpu_mesh(const Mesh& m) {
         GpuMesh& g = meshes[m.stamp.id];
         if (g.version != m.stamp.version || g.surfaces.size() != m.surfaces.size()) {
-            for (auto& s : g.surfaces) delete_surface(s);
-            g.surfaces.clear();
-            for (const auto& s : m.surfaces) g.surfaces.push_back(upload_surface(s));
+            while (g.surfaces.size() > m.surfaces.size()) {
+                delete_surface(g.surfaces.back());
+                g.surfaces.pop_back();
+            }
+            g.surfaces.resize(m.surfaces.size());
+            for (std::size_t i = 0; i < m.surfaces.size(); ++i) upload_surface(m.surfaces[i], g.surfaces[i]);
             g.version = m.stamp.version;
         }
         g.last_used = frame;
