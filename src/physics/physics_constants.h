@@ -52,6 +52,9 @@ inline constexpr double EVENT_WINDOW_CAP = 20.0;
 inline constexpr double BALL_CONTACT_SPEED = 0.01;
 inline constexpr double BALL_CONTACT_GAP = 0.000005;
 inline constexpr double EPS_BALL_APPROACH = 0.005;
+// m/s: a sliding ball that leaves a cushion slower than this while its slip
+// presses it back is held against the cushion instead.
+inline constexpr double CUSHION_HOLD_SPEED = 0.0001;
 
 }  // namespace velk::physics_constants
 

@@ -42,6 +42,19 @@ void axis_range(double p, double v, double a, double L, double& lo, double& hi) 
     }
 }
 
+// A sliding ball whose slip drives it into the cushion it just left would
+// come back after a time that shrinks with every rebound, without end. When
+// it leaves slowly it is held instead: no normal speed and no slip across
+// the cushion (the spin about the cushion's line taken out), so it slides
+// along it. The energy only falls.
+void hold_against(SimBall& b, Vec2 n) {
+    if (b.state != SimBall::SLIDING) return;
+    const double vn = b.vx * n.x + b.vy * n.y;
+    if (vn >= C::CUSHION_HOLD_SPEED || b.accel_x() * n.x + b.accel_y() * n.y >= 0.0) return;
+    const double wt = b.wx * n.y - b.wy * n.x;
+    b.set_motion(b.vx - vn * n.x, b.vy - vn * n.y, b.wx - wt * n.y, b.wy + wt * n.x, b.wz);
+}
+
 bool inside_inner(const TableLayout& t, double x, double y) {
     return std::fabs(x) < t.nose_x - C::R - 0.000001 && std::fabs(y) < t.nose_y - C::R - 0.000001;
 }
@@ -242,6 +255,7 @@ void TableSim::_resolve_cushion(int i, Ev kind, int index) {
         _tab_t[i] = INF;
         return;
     }
+    hold_against(b, n);
     ++cushion_count;
     if (log_collisions) {
         entry.t = time;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <locale>
@@ -525,5 +526,37 @@ TEST(TableEvents, FollowingBallNeverPushesIntoACushion) {
         EXPECT_TRUE(sim.errors.empty()) << c.name << ": " << sim.errors.front();
         for (const SimBall& b : sim.balls)
             EXPECT_GE(c.table->distance_to_cushions(b.px, b.py), R - C::PENETRATION_TOL) << c.name;
+    }
+}
+
+// A ball sliding along a cushion whose side spin presses it back in (from a
+// three-cushion trial shot): slow rebounds used to repeat without end.
+TEST(TableEvents, SlideThatPressesIntoACushionIsHeld) {
+    const TableLayout box = fixture("box_table.json");
+    const double wall = -1.27 + R;  // centre touching the left cushion
+    struct Case {
+        double vn;  // speed into the cushion
+        bool held;
+    } cases[] = {{-1.7e-8, true}, {-1e-4, true}, {-0.1, false}};
+    for (const Case& c : cases) {
+        TableSim sim;
+        sim.table = &box;
+        sim.add_ball_xy(0, wall, 0.3).set_motion(c.vn, -0.2, 1.0104, -2.1866, -39.71);
+        double nearest = INFINITY;
+        for (int k = 0; k < 100 && sim.balls_moving() && sim.last_error.empty(); ++k) {
+            sim.advance(0.05);
+            nearest = std::min(nearest, sim.get_ball(0)->px - wall);
+        }
+        EXPECT_EQ(sim.last_error, "") << c.vn;
+        EXPECT_FALSE(sim.balls_moving()) << c.vn;
+        EXPECT_TRUE(sim.errors.empty()) << c.vn;
+        EXPECT_LE(sim.cushion_count, 5) << c.vn;
+        EXPECT_GE(nearest, -1e-12) << c.vn;
+        const double end = sim.get_ball(0)->px - wall;
+        if (c.held) {
+            EXPECT_NEAR(end, 0.0, 1e-12) << c.vn;
+        } else {
+            EXPECT_GT(end, 0.001) << c.vn;
+        }
     }
 }
