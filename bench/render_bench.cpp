@@ -1,4 +1,4 @@
-// Frame time of the pool table scene at 1920x1080 on the headless renderer
+// Frame time of the generated pool table with its balls at 1920x1080 on the headless renderer
 // (Mesa's software rasteriser here), one case per quality preset. Each
 // iteration draws the view and waits for the GPU to finish.
 #include <benchmark/benchmark.h>
@@ -40,8 +40,13 @@ void BM_TableFrame(benchmark::State& state) {
     SceneTree tree;
     auto* view = tree.root()->make_child<Viewport>("View");
     view->set_size({1920, 1080});
-    test::PoolTableScene scene(view);
-    test::apply_quality(scene, *view, q);
+    std::string err;
+    auto scene = test::PoolTableScene::load_generated(view, &err);
+    if (!scene) {
+        state.SkipWithError(("no table model: " + err).c_str());
+        return;
+    }
+    test::apply_quality(*scene, *view, q);
     view->render(*gl.backend);  // uploads meshes and textures
     gl.backend->finish();
     for (auto _ : state) {

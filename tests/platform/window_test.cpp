@@ -77,10 +77,12 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     RealtimeLoop loop(tree, *window);
     Viewport main("Main");
     loop.set_main_view(&main);
-    test::PoolTableScene table(tree.root());
+    std::string err;
+    auto table = test::PoolTableScene::load_generated(tree.root(), &err);
+    ASSERT_TRUE(table) << err;
     Image first = shot(loop, "velk_window_first.png");
     EXPECT_EQ(first.width, 384);
-    expect_whole_table(first, table);
+    expect_whole_table(first, *table);
 
     glm::ivec2 told{0, 0};
     window->resized.connect([&](glm::ivec2 s) { told = s; });
@@ -91,7 +93,7 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     EXPECT_EQ(second.width, 640);
     EXPECT_EQ(second.height, 360);
     EXPECT_EQ(main.size(), glm::ivec2(640, 360));
-    expect_whole_table(second, table);
+    expect_whole_table(second, *table);
 
     // Mouse capture and vsync switch at run time.
     window->set_mouse_mode(MouseMode::CAPTURED);

@@ -46,16 +46,27 @@ int nearest(glm::vec3 c, const std::vector<glm::vec3>& candidates) {
     return best;
 }
 
+const glm::vec3 SUN{0.9f, -1.0f, -0.3f};  // where the light travels
+
 struct TableView {
     SceneTree tree;
     Viewport* view;
     std::unique_ptr<PoolTableScene> scene;
-    explicit TableView(glm::ivec2 size) {
+    // generated: the game's table and ball models, else the mesh-built table.
+    explicit TableView(glm::ivec2 size, bool generated = false) {
         view = tree.root()->make_child<Viewport>("TableView");
         view->set_size(size);
-        scene = std::make_unique<PoolTableScene>(view);
-        // A lower sun, so the cue ball's shadow falls beside it.
-        scene->sun->set_transform(Transform3D::looking_at({0, 0, 0}, {0.8f, -1.0f, 0.5f}));
+        std::string err;
+        if (generated) {
+            scene = PoolTableScene::load_generated(view, &err);
+            EXPECT_TRUE(scene) << err;
+            if (!scene) scene = std::make_unique<PoolTableScene>(view);
+        } else {
+            scene = std::make_unique<PoolTableScene>(view);
+        }
+        // A lower sun from the left and the camera's side, so the cue ball's
+        // shadow falls beside it and the balls' near sides are lit.
+        scene->sun->set_transform(Transform3D::looking_at({0, 0, 0}, SUN));
     }
     Image draw(GlBackend& gl) {
         view->render(gl);
@@ -66,8 +77,8 @@ struct TableView {
     glm::vec2 at(glm::vec3 p) const { return scene->camera->unproject_position(p); }
 };
 
-TEST_F(SceneRender, PoolTableShowsClothBallsAndWoodWhereTheyAre) {
-    TableView t({640, 360});
+TEST_F(SceneRender, GeneratedPoolTableShowsClothBallsAndWoodWhereTheyAre) {
+    TableView t({640, 360}, true);
     EXPECT_EQ(t.scene->camera->get_viewport(), t.view);
     Image drawn = t.draw(gl());
     std::string path = (std::filesystem::temp_directory_path() / "velk_pool_table.png").string();
@@ -84,6 +95,7 @@ TEST_F(SceneRender, PoolTableShowsClothBallsAndWoodWhereTheyAre) {
     palette.push_back(s.cloth_color);
     palette.push_back(s.wood_color);
     const int CLOTH = 9, WOOD = 10;
+    EXPECT_EQ(s.table->get_node_or_null("Playing_Surface") != nullptr, true);
     EXPECT_EQ(nearest(probe(img, t.at({0, 0, 0}), 2), palette), CLOTH);
     EXPECT_EQ(nearest(probe(img, t.at(s.wood_point()), 1), palette), WOOD);
     // The balls share one lighting: seen colour = a * albedo + b. Fit it,
@@ -91,8 +103,9 @@ TEST_F(SceneRender, PoolTableShowsClothBallsAndWoodWhereTheyAre) {
     std::array<glm::vec3, 16> got{};
     for (int i = 0; i < 16; ++i) {
         glm::vec3 centre = s.balls[std::size_t(i)]->global_position();
-        // The ball's upper half, toward the camera, clear of the highlight.
-        got[std::size_t(i)] = probe(img, t.at(centre + glm::vec3(0.0f, 0.3f * R, 0.3f * R)), 0);
+        // A point of the ball's top (on a stripe's band), off the highlight.
+        glm::vec3 top = centre + glm::normalize(glm::vec3(-0.2f, 1.0f, 0.0f)) * R;
+        got[std::size_t(i)] = probe(img, t.at(top), 0);
     }
     double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
     for (int i = 0; i < 16; ++i)
@@ -107,31 +120,35 @@ TEST_F(SceneRender, PoolTableShowsClothBallsAndWoodWhereTheyAre) {
     for (int i = 0; i < 16; ++i) {
         int best = -1;
         float best_d = 1e9f;
-        for (int k = 0; k < 9; ++k) {
+        for (int k = 0; k < 16; ++k) {
             glm::vec3 d = got[std::size_t(i)] - (a * s.ball_colors[std::size_t(k)] + b);
             if (glm::dot(d, d) < best_d) best_d = glm::dot(d, d), best = k;
         }
-        EXPECT_EQ(best, i < 9 ? i : i - 8) << "ball " << i;
+        // A stripe shares its colour with its solid: compare colours.
+        EXPECT_EQ(s.ball_colors[std::size_t(best)], s.ball_colors[std::size_t(i)]) << "ball " << i;
         EXPECT_LT(best_d, 0.02f) << "ball " << i;
     }
 
     // The cue ball's shadow darkens the cloth away from the sun, not toward it.
     glm::vec3 cue = s.balls[0]->global_position();
-    glm::vec3 shade = probe(img, t.at({cue.x + 1.6f * R, 0.0f, cue.z + 1.0f * R}), 0);
-    glm::vec3 sunny = probe(img, t.at({cue.x - 2.5f * R, 0.0f, cue.z - 1.5f * R}), 0);
+    glm::vec3 away{SUN.x / -SUN.y, 0.0f, SUN.z / -SUN.y};  // the centre's shadow, per metre of height
+    glm::vec3 ground{cue.x, 0.0f, cue.z};
+    glm::vec3 shade = probe(img, t.at(ground + away * (1.8f * R)), 0);
+    glm::vec3 sunny = probe(img, t.at(ground - glm::normalize(away) * (2.5f * R)), 0);
     EXPECT_LT(shade.g, sunny.g * 0.8f);
     std::filesystem::remove(path);
 }
 
 TEST_F(SceneRender, ReflectionsOfThePanoramaBrightenTheBalls) {
     TableView t({640, 360});
+    // The point of the black ball that mirrors a soft box of the studio
+    // panorama to the camera.
     glm::vec3 eight = t.scene->balls[8]->global_position();
-    glm::vec2 px = t.at(eight + glm::vec3(0, 0.5f * R, 0.5f * R));
+    glm::vec2 px = t.at(eight + glm::normalize(glm::vec3(0.255f, 0.963f, 0.077f)) * R);
     Image with = t.draw(gl());
     t.scene->environment->reflection = ReflectionSource::NONE;
     Image without = t.draw(gl());
-    // The black ball shows the bright studio ceiling only as a reflection.
-    EXPECT_GT(probe(with, px, 1).r, probe(without, px, 1).r + 0.05f);
+    EXPECT_GT(probe(with, px, 0).r, probe(without, px, 0).r + 0.1f);
 }
 
 TEST_F(SceneRender, QualityLevelsSwitchAtRunTime) {
