@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/gradient.h"
 #include "engine/render/primitives.h"
 #include "gl_fixture.h"
 
@@ -379,6 +380,24 @@ TEST_F(GlBackendTest, ReleasedViewHasNoPicture) {
     EXPECT_TRUE(gl().read_view(911, img));
     gl().release_view(911);
     EXPECT_FALSE(gl().read_view(911, img));
+}
+
+TEST(Gradient, RadialPictureFollowsTheStops) {
+    // The shadow disc's soft gradient: black, fading out in three stops.
+    Gradient g{{{0.0f, {0, 0, 0, 0.3f}}, {0.45f, {0, 0, 0, 0.3f * 0.55f}}, {1.0f, {0, 0, 0, 0}}}};
+    EXPECT_FLOAT_EQ(g.sample(-1.0f).a, 0.3f);
+    EXPECT_NEAR(g.sample(0.225f).a, 0.3f * 0.775f, 1e-6f);
+    EXPECT_FLOAT_EQ(g.sample(2.0f).a, 0.0f);
+    Image img = radial_gradient_image(g, 128, 128);
+    ASSERT_EQ(img.width, 128);
+    EXPECT_NEAR(img.pixel(64, 64).a, 76, 1);                    // the centre: 0.3
+    EXPECT_NEAR(img.pixel(64 + 29, 64).a, 42, 2);               // 0.45 of the way: 0.165
+    EXPECT_LE(img.pixel(127, 64).a, 1);                         // at the edge point
+    EXPECT_EQ(img.pixel(0, 0).a, 0);                            // past it
+    EXPECT_EQ(img.pixel(64, 64 + 20), img.pixel(64 + 20, 64));  // round
+    EXPECT_EQ(img.pixel(64, 64).r, 0);
+    Gradient none;
+    EXPECT_EQ(none.sample(0.5f), glm::vec4(1.0f));
 }
 
 TEST(ImageIo, PngRoundTripAndErrors) {
