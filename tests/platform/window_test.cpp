@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -105,6 +106,14 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     bool before = window->vsync();
     bool accepted = window->set_vsync(!before);
     EXPECT_EQ(window->vsync(), accepted ? !before : before);
+
+    // A frame cap holds the loop back: ten frames at 100 per second take at
+    // least 90 ms (the first frame starts the count).
+    loop.set_max_fps(100);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) loop.iterate();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    loop.set_max_fps(0);
 
     window->set_fullscreen(true);
     EXPECT_TRUE(window->is_fullscreen());

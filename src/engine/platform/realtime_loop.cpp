@@ -1,5 +1,8 @@
 #include "engine/platform/realtime_loop.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/core/clock.h"
 
 namespace velk {
@@ -64,6 +67,14 @@ bool RealtimeLoop::iterate() {
         if (done) done(ok, error);
     }
     _window.present();
+    if (_max_fps > 0) {
+        // Wait out the rest of the frame's share of the second; a late frame
+        // starts the count again rather than rushing to catch up.
+        auto now_t = std::chrono::steady_clock::now();
+        auto period = std::chrono::microseconds(1'000'000 / _max_fps);
+        if (_next_frame > now_t) std::this_thread::sleep_until(_next_frame);
+        _next_frame = std::max(_next_frame, now_t) + period;
+    }
     return !_tree.is_quit_requested();
 }
 

@@ -2,6 +2,7 @@
 // The real-time frame loop: each frame polls the window, hands the input to
 // the scene tree (through the mouse-to-touch emulation), steps the tree by
 // the measured frame time, draws and presents.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     // window and drawn every frame before the draw callback. Not owned.
     void set_main_view(Viewport* view);
     TouchEmulation& touch_emulation() { return _touch; }
+    // Frames per second at most (0: as fast as presenting allows). For
+    // windows whose driver refuses vsync, so the loop does not spin.
+    void set_max_fps(int fps) { _max_fps = fps > 0 ? fps : 0; }
+    int max_fps() const { return _max_fps; }
 
     // One frame; false once the tree asked to quit.
     bool iterate();
@@ -52,6 +57,8 @@ private:
     bool _started = false;
     double _delta = 0.0;
     uint64_t _frames = 0;
+    int _max_fps = 0;
+    std::chrono::steady_clock::time_point _next_frame{};
     std::string _shot_path;
     std::function<void(bool, const std::string&)> _shot_done;
 };
