@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/platform/realtime_loop.h"
+#include "engine/render/gl_backend.h"
 #include "fixtures/scenes/pool_table_scene.h"
 #include "xvfb.h"
 
@@ -95,6 +96,17 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     EXPECT_EQ(second.height, 360);
     EXPECT_EQ(main.size(), glm::ivec2(640, 360));
     expect_whole_table(second, *table);
+
+    // The quality levels switch at run time in the window too.
+    for (const auto& q : test::QUALITY_LEVELS) {
+        test::apply_quality(*table, main, q);
+        Image img = shot(loop, "velk_window_quality.png");
+        EXPECT_EQ(img.width, 640) << q.name;
+        expect_whole_table(img, *table);
+        EXPECT_EQ(window->gl_backend().last_stats().internal_size,
+                  glm::ivec2(glm::vec2(640, 360) * q.settings.scale))
+            << q.name;
+    }
 
     // Mouse capture and vsync switch at run time.
     window->set_mouse_mode(MouseMode::CAPTURED);
