@@ -135,6 +135,18 @@ TEST_F(WindowTest, ShowsTheSceneWholeBeforeAndAfterAResize) {
     EXPECT_TRUE(loop.iterate());
 }
 
+// Without a usable display the window is not made and says why.
+TEST(WindowCreate, FailsWithAReasonWhereNoGlWindowCanBeMade) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "this process already started a video driver";
+    // SDL's dummy driver has no OpenGL.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    auto w = Window::create(WindowOptions{}, &why);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(w, nullptr);
+    EXPECT_FALSE(why.empty());
+}
+
 // Records the events it sees; with `handle` set it stops them.
 struct Recorder : Node {
     std::vector<std::string>* log = nullptr;
