@@ -590,6 +590,19 @@ void ShotPlanner::_generate_carom() {
     generated = static_cast<int>(candidates.size());
 }
 
+void ShotPlanner::_add_break(Vec2 cue, int head, Vec2 offset_fraction, double power) {
+    ShotCandidate c;
+    c.kind = CandidateKind::BREAK;
+    c.dir = unit(_pos(head) - cue);
+    c.v0 = power * GC::MAX_CUE_SPEED;
+    c.offset = _clamp_off(offset_fraction);
+    c.cue = cue;
+    c.target = head;
+    c.q = 1.0;
+    candidates.push_back(std::move(c));
+    _cue_positions = {cue};
+}
+
 void ShotPlanner::_plan_break_nine() {
     Vec2 cue{GC::AI_NINE_BREAK_CUE_X, 0.0};
     const double ymax = GC::AI_NINE_BREAK_CUE_Y[static_cast<size_t>(_difficulty)];
@@ -606,17 +619,7 @@ void ShotPlanner::_plan_break_nine() {
     const double ox = _gen_rng.range(-0.1, 0.1);
     const double oy = _gen_rng.range(0.0, 0.15);
     const double power = _gen_rng.range(GC::AI_NINE_BREAK_POWER_MIN, GC::AI_NINE_BREAK_POWER_MAX);
-    if (head < 0) return;
-    ShotCandidate c;
-    c.kind = CandidateKind::BREAK;
-    c.dir = unit(_pos(head) - cue);
-    c.v0 = power * GC::MAX_CUE_SPEED;
-    c.offset = _clamp_off({ox, oy});
-    c.cue = cue;
-    c.target = head;
-    c.q = 1.0;
-    candidates.push_back(std::move(c));
-    _cue_positions = {cue};
+    if (head >= 0) _add_break(cue, head, {ox, oy}, power);
 }
 
 void ShotPlanner::_plan_break() {
@@ -635,17 +638,7 @@ void ShotPlanner::_plan_break() {
     const double ox = _gen_rng.range(-0.15, 0.15);
     const double oy = _gen_rng.range(-0.1, 0.1);
     const double power = _gen_rng.range(GC::AI_BREAK_POWER_MIN, GC::AI_BREAK_POWER_MAX);
-    if (head < 0) return;
-    ShotCandidate c;
-    c.kind = CandidateKind::BREAK;
-    c.dir = unit(_pos(head) - cue);
-    c.v0 = power * GC::MAX_CUE_SPEED;
-    c.offset = _clamp_off({ox, oy});
-    c.cue = cue;
-    c.target = head;
-    c.q = 1.0;
-    candidates.push_back(std::move(c));
-    _cue_positions = {cue};
+    if (head >= 0) _add_break(cue, head, {ox, oy}, power);
 }
 
 double ShotPlanner::_place_quality(Vec2 p) const {

@@ -123,6 +123,8 @@ private:
     void _generate_carom();
     void _plan_break();
     void _plan_break_nine();
+    // The one break stroke at the head ball; offset in fractions of R, power of MAX_CUE_SPEED.
+    void _add_break(Vec2 cue, int head, Vec2 offset_fraction, double power);
     std::vector<Vec2> _choose_placements();
     void _fallback_candidates();
     double _place_quality(Vec2 p) const;
