@@ -55,6 +55,9 @@ inline constexpr double EPS_BALL_APPROACH = 0.005;
 // m/s: a sliding ball that leaves a cushion slower than this while its slip
 // presses it back is held against the cushion instead.
 inline constexpr double CUSHION_HOLD_SPEED = 0.0001;
+// m/s^2: least acceleration into a cushion that presses a ball touching it
+// (rounding, and a ball just rounding a jaw tip, stay below it).
+inline constexpr double CUSHION_PRESS_ACCEL = 1e-6;
 
 }  // namespace velk::physics_constants
 

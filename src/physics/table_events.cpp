@@ -24,7 +24,7 @@ std::int64_t now_us() {
 }
 
 TableEvents::Kinematics kinematics_of(const SimBall& b) {
-    return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}};
+    return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}, b.state == SimBall::SLIDING};
 }
 
 // Range of p + v t + a t^2 / 2 over [0, L].
@@ -55,6 +55,17 @@ void hold_against(SimBall& b, Vec2 n) {
     b.set_motion(b.vx - vn * n.x, b.vy - vn * n.y, b.wx - wt * n.y, b.wy + wt * n.x, b.wz);
 }
 
+// A ball touching a cushion without moving into it, but pressed in by its
+// slip, had no event and slid into the cushion. It is held too, keeping any
+// slow motion off the cushion (a jaw tip may just have pushed it off, and
+// taking that back would let the tip push again, without end).
+void hold_touching(SimBall& b, Vec2 n) {
+    const double vn = std::max(0.0, b.vx * n.x + b.vy * n.y);
+    const double dv = vn - (b.vx * n.x + b.vy * n.y);
+    const double dwt = -vn / C::R - (b.wx * n.y - b.wy * n.x);  // leaves no slip into the cushion
+    b.set_motion(b.vx + dv * n.x, b.vy + dv * n.y, b.wx + dwt * n.y, b.wy - dwt * n.x, b.wz);
+}
+
 bool inside_inner(const TableLayout& t, double x, double y) {
     return std::fabs(x) < t.nose_x - C::R - 0.000001 && std::fabs(y) < t.nose_y - C::R - 0.000001;
 }
@@ -79,6 +90,10 @@ double first_crossing(double gap, double vn, double an, Vec2 r, Vec2 u, Vec2 v, 
 }  // namespace
 
 namespace TableEvents {
+
+bool pressed(Vec2 n, const Kinematics& k) {
+    return k.sliding && k.v.dot(n) < C::CUSHION_HOLD_SPEED && k.a.dot(n) < -C::CUSHION_PRESS_ACCEL;
+}
 
 int quadratic_roots(double a, double b, double c, double out[2]) {
     if (a == 0.0) {
@@ -108,7 +123,7 @@ double segment_time(const Seg& seg, const Kinematics& k, double window) {
     const double gap = r.dot(n) - C::R;
     const double vn = k.v.dot(n);
     const double an = k.a.dot(n);
-    if (gap <= 1e-12 && vn < -C::EPS_APPROACH) {
+    if (gap <= 1e-12 && (vn < -C::EPS_APPROACH || pressed(n, k))) {
         const double proj = r.dot(u);
         if (proj >= 0.0 && proj <= seg.length) return 0.0;
     }
@@ -120,7 +135,8 @@ double vertex_time(Vec2 q, const Kinematics& k, double window) {
     const Vec2 r = k.p - q;
     const double g0 = r.length_squared() - RR;
     const double rl = r.length();
-    if (g0 <= RR * C::EPS_CONTACT && rl > 0.0 && -r.dot(k.v) / rl > C::EPS_APPROACH) return 0.0;
+    if (g0 <= RR * C::EPS_CONTACT && rl > 0.0 && (-r.dot(k.v) / rl > C::EPS_APPROACH || pressed(r / rl, k)))
+        return 0.0;
     const double c[5] = {g0, 2.0 * r.dot(k.v), k.v.dot(k.v) + k.a.dot(r), k.a.dot(k.v), 0.25 * k.a.dot(k.a)};
     double roots[PolyRoots::MAX_ROOTS];
     const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, window, roots);
@@ -252,7 +268,11 @@ void TableSim::_resolve_cushion(int i, Ev kind, int index) {
     CushionEntry entry;
     if (log_collisions) entry.pre = {b.vx, b.vy, b.wx, b.wy, b.wz};
     if (!CushionCollision::resolve(b, n.x, n.y, C::E_CUSHION, C::MU_CUSHION, table->contact_height)) {
-        _tab_t[i] = INF;
+        // No impulse; a hold is none either and is not logged.
+        if (TableEvents::pressed(n, kinematics_of(b)))
+            hold_touching(b, n);
+        else
+            _tab_t[i] = INF;
         return;
     }
     hold_against(b, n);

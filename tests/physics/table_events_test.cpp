@@ -560,3 +560,54 @@ TEST(TableEvents, SlideThatPressesIntoACushionIsHeld) {
         }
     }
 }
+
+// A ball that its own spin drives into a cushion, from a standstill at it,
+// from just behind its face (no event at all: it slid in), from close by, or
+// at a jaw tip, stays at it: it slides along it or stops, in few events. A
+// ball running along a cushion past a jaw tip is pushed off by the tip and
+// not held back against the cushion (the two alternated without end).
+TEST(TableEvents, BallPressedIntoACushionByItsSpinStaysAtIt) {
+    Quiet quiet;
+    const TableLayout box = fixture("box_table.json");
+    const TableLayout corner = fixture("corner_pocket.json");
+    TableLayout snooker;
+    ASSERT_TRUE(snooker.load_json(std::string(VELK_RES_ROOT) + "/scripts/game/snooker_layout.json"));
+    const double nose = -snooker.nose_y;  // the bottom nose line
+    const double th = -67.5 * PI / 180;
+    const Vec2 out{std::cos(th), std::sin(th)};  // from the jaw tip to the ball
+    struct Case {
+        const char* name;
+        const TableLayout* table;
+        Vec2 pos;
+        Vec2 v;     // rolling velocity
+        Vec2 push;  // unit direction the extra spin drives the ball in
+        double spin;
+    } cases[] = {
+        {"at rest touching", &box, {1.27 - R, 0.3}, {0, 0}, {1, 0}, 5},
+        {"just behind the face", &box, {1.27 - R + 1e-13, 0.3}, {0, 0}, {1, 0}, 20},
+        {"1 mm off, heavy spin", &box, {1.27 - R - 0.001, 0.3}, {0, 0}, {1, 0}, 150},
+        {"slanted into the cushion", &box, {1.27 - R - 0.001, 0.3}, {0, 0}, {0.8, 0.6}, 60},
+        {"against a jaw tip", &corner, corner.vertices[8] + out * R, {0, 0}, -out, 40},
+        {"rolling along a cushion past a jaw tip", &snooker, {2.004, nose + R}, {0.46, 0}, {1, 0}, 0},
+        {"pressed along a cushion past a jaw tip", &snooker, {2.004, nose + R}, {0.46, 0}, {0.95, -0.3}, 20},
+    };
+    for (const Case& c : cases) {
+        TableSim sim;
+        sim.table = c.table;
+        // Slip against the push: the cloth's friction drives the ball along it.
+        sim.add_ball(0, c.pos).set_motion(c.v.x, c.v.y, -c.v.y / R - c.push.y * c.spin,
+                                          c.v.x / R + c.push.x * c.spin, 0);
+        double closest = INFINITY;
+        for (int k = 0; k < 200 && sim.balls_moving() && sim.last_error.empty(); ++k) {
+            sim.advance(0.05);
+            const SimBall& b = *sim.get_ball(0);
+            if (b.state != SimBall::POCKETED)
+                closest = std::min(closest, c.table->distance_to_cushions(b.px, b.py));
+        }
+        EXPECT_EQ(sim.last_error, "") << c.name << " at t=" << sim.time;
+        EXPECT_GE(closest, R - C::PENETRATION_TOL) << c.name;
+        EXPECT_FALSE(sim.balls_moving()) << c.name;
+        EXPECT_LE(sim.cushion_count, 100) << c.name;
+        EXPECT_TRUE(sim.errors.empty()) << c.name << ": " << sim.errors.front();
+    }
+}
