@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -295,6 +296,9 @@ struct ModeCase {
     const char* layout;
     std::set<std::string> reasons;  // every reason a finished game may carry
 };
+
+// Test names and failures show the mode, not the record's bytes.
+void PrintTo(const ModeCase& mc, std::ostream* os) { *os << mc.mode; }
 
 class HeadlessGames : public ::testing::TestWithParam<ModeCase> {};
 
