@@ -26,7 +26,7 @@ bool generate_models(const std::string& dir, std::string& error) {
            build_pool_balls().write_glb(at("billiard_balls.glb"), error) &&
            build_snooker_balls(snooker_rack_positions()).write_glb(at("balls_snooker.glb"), error) &&
            build_racks().write_glb(at("racks.glb"), error) && build_cue().write_glb(at("cue.glb"), error) &&
-           tools::write_file_whole(at("snooker_asset_spec.json"), snooker_asset_spec_text(), error);
+           tools::write_file_whole(at("snooker_asset_spec.json"), snooker_rack_text(), error);
 }
 
 bool write_carom_layout(const std::string& path, std::string& error) {

@@ -41,7 +41,7 @@ std::map<int, Vec2> snooker_rack_positions() {
     return out;
 }
 
-std::string snooker_asset_spec_text() {
+std::string snooker_rack_text() {
     nlohmann::ordered_json rack = nlohmann::ordered_json::object();
     for (const auto& [id, p] : snooker_rack_positions()) {
         rack[std::to_string(id)] = nlohmann::ordered_json::array({round6(p.x), round6(p.y)});

@@ -12,6 +12,6 @@ namespace velk::assetgen {
 std::map<int, Vec2> snooker_rack_positions();
 
 // The asset description's text: {"ball_radius": ..., "rack": {"0": [x, y], ...}}.
-std::string snooker_asset_spec_text();
+std::string snooker_rack_text();
 
 }  // namespace velk::assetgen

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
 

@@ -21,7 +21,7 @@
 #include "game/rules/shot_report_builder.h"
 #include "game/rules/snooker_rack.h"
 #include "game/rules/snooker_rules.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/error_log.h"
 #include "physics/table_layout.h"
 #include "physics/table_sim.h"

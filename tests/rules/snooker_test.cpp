@@ -7,14 +7,14 @@
 
 #include "game/rules/snooker_rack.h"
 #include "game/rules/snooker_rules.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/error_log.h"
 #include "rules_test_util.h"
 
 namespace velk {
 namespace {
 
-const std::string RACK_FIXTURE = std::string(VELK_FIXTURES) + "/rules/snooker_asset_spec.json";
+const std::string RACK_FIXTURE = std::string(VELK_FIXTURES) + "/rules/snooker_rack.json";
 
 std::vector<int> reds_but(std::initializer_list<int> left) {
     std::vector<int> down;
@@ -586,7 +586,7 @@ TEST(SnookerRack, BrokenFilesAreRefused) {
 
 TEST(SnookerRack, FaultReportedOnceNeverAPoolRack) {
     TempDir dir;
-    const std::string path = dir.write("snooker_asset_spec.json", "{ not json");
+    const std::string path = dir.write("rack.json", "{ not json");
     ErrorCount errors;
     const std::map<int, Vec2>& first = SnookerRack::for_play(path);
     ASSERT_EQ(errors.texts.size(), 1u);
@@ -596,7 +596,7 @@ TEST(SnookerRack, FaultReportedOnceNeverAPoolRack) {
     EXPECT_EQ(first, SnookerRack::on_spots());
 
     // Read once: mending the file later changes nothing, and nothing more is logged.
-    dir.write("snooker_asset_spec.json", R"({"rack": {"0": [0, 0], "1": [0.5, 0]}})");
+    dir.write("rack.json", R"({"rack": {"0": [0, 0], "1": [0.5, 0]}})");
     EXPECT_EQ(&SnookerRack::for_play(path), &first);
     EXPECT_EQ(errors.texts.size(), 1u);
 

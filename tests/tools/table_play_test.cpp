@@ -15,7 +15,7 @@
 #include "assetgen/ball_models.h"
 #include "game/game_constants.h"
 #include "game/random/rng.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
 #include "physics/table_sim.h"

@@ -163,7 +163,7 @@ struct SurfaceData {
     vec3 emission;    // linear
 };
 
-void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale,
+void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, float specular_scale,
                         inout vec3 diffuse, inout vec3 specular) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return;
@@ -175,13 +175,13 @@ void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, fl
     if (!s.specular_on) return;
     vec3 f0 = mix(vec3(0.16 * s.specular * s.specular), s.albedo, s.metallic);
     float a = max(s.roughness * s.roughness, 0.002);
-    vec3 spec = d_ggx(ndh, a) * v_smith(ndv, ndl, a) * f_schlick(f0, vdh);
+    vec3 brdf = d_ggx(ndh, a) * v_smith(ndv, ndl, a) * f_schlick(f0, vdh);
     if (s.clearcoat > 0.0) {
         float ac = max(s.clearcoat_roughness * s.clearcoat_roughness, 0.002);
         float fc = 0.04 + 0.96 * pow(1.0 - vdh, 5.0);
-        spec = spec * (1.0 - fc * s.clearcoat) + vec3(d_ggx(ndh, ac) * v_smith(ndv, ndl, ac) * fc * s.clearcoat);
+        brdf = brdf * (1.0 - fc * s.clearcoat) + vec3(d_ggx(ndh, ac) * v_smith(ndv, ndl, ac) * fc * s.clearcoat);
     }
-    specular += spec * radiance * ndl * PI * spec_scale;
+    specular += brdf * radiance * ndl * PI * specular_scale;
 }
 
 vec3 shade(SurfaceData s, vec3 n) {

@@ -13,7 +13,7 @@
 #include "game/rules/eight_ball_rules.h"
 #include "game/rules/rules_factory.h"
 #include "game/rules/shot_report_builder.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/physics_constants.h"
 
 namespace velk {

@@ -12,7 +12,7 @@
 #include "game/quality/quality_manager.h"
 #include "game/rules/ball_placement.h"
 #include "game/rules/snooker_rules.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <utility>
 
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 #include "physics/error_log.h"
 
 namespace velk {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/rules/snooker_rack.h"
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 
 namespace velk {
 

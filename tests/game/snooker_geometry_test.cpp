@@ -1,11 +1,11 @@
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 
 #include <gtest/gtest.h>
 
 namespace velk {
 namespace {
 
-TEST(SnookerSpec, ScaledGeometry) {
+TEST(SnookerGeometry, ScaledGeometry) {
     EXPECT_NEAR(Snooker::SCALE, 1.441333, 5e-7);
     EXPECT_NEAR(Snooker::BAULK, -1.509797, 5e-7);
     EXPECT_NEAR(Snooker::D_RADIUS, 0.420869, 5e-7);
@@ -16,7 +16,7 @@ TEST(SnookerSpec, ScaledGeometry) {
     EXPECT_NEAR(Snooker::FRAME_TOP, 0.057653, 5e-7);
 }
 
-TEST(SnookerSpec, Spots) {
+TEST(SnookerGeometry, Spots) {
     const struct {
         int id;
         double x, y;
@@ -32,7 +32,7 @@ TEST(SnookerSpec, Spots) {
     for (int id : {-1, 0, 1, 15, 22}) EXPECT_FALSE(Snooker::spot(id).has_value()) << id;
 }
 
-TEST(SnookerSpec, BallValues) {
+TEST(SnookerGeometry, BallValues) {
     const struct {
         int id, value;
     } cases[] = {{16, 2}, {17, 3}, {18, 4}, {19, 5}, {20, 6}, {21, 7},

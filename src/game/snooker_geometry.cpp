@@ -1,4 +1,4 @@
-#include "game/snooker_spec.h"
+#include "game/snooker_geometry.h"
 
 namespace velk::Snooker {
 
