@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "physics/cushion_collision.h"
+#include "physics/monotonic_clock.h"
 #include "physics/physics_constants.h"
 #include "physics/poly_roots.h"
 #include "physics/table_sim.h"
@@ -16,12 +16,6 @@ namespace velk {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-std::int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 TableEvents::Kinematics kinematics_of(const SimBall& b) {
     return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}, b.state == SimBall::SLIDING};
@@ -170,12 +164,12 @@ double TableSim::_cached_table_time(int i) {
     const SimBall& b = *_bp[i];
     if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
         const double w = std::min(b.time_to_event(), C::EVENT_WINDOW_CAP);
-        const std::int64_t t0 = profile ? now_us() : 0;
+        const std::int64_t t0 = profile ? monotonic_us() : 0;
         Ev kind = NONE;
         int index = -1;
         const double t = _table_event_time(b, w, kind, index);
         if (profile) {
-            prof_table_us += now_us() - t0;
+            prof_table_us += monotonic_us() - t0;
             ++prof_table_calls;
         }
         if (std::isinf(t)) {

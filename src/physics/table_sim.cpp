@@ -3,25 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "physics/ball_collision.h"
 #include "physics/cue_strike.h"
 #include "physics/error_log.h"
+#include "physics/monotonic_clock.h"
 #include "physics/poly_roots.h"
 
 namespace velk {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-std::int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void motion_of(const SimBall& b, double* out) {
     out[0] = b.vx;
@@ -220,19 +214,19 @@ void TableSim::advance(double dt) {
         }
 
         if (table != nullptr && validate_state && kind != NONE) {
-            const std::int64_t t0 = profile ? now_us() : 0;
+            const std::int64_t t0 = profile ? monotonic_us() : 0;
             _validate_ball(ci);
             if (kind == PAIR) _validate_ball(cj);
-            if (profile) prof_validate_us += now_us() - t0;
+            if (profile) prof_validate_us += monotonic_us() - t0;
         }
     }
 
     if (table != nullptr) {
         if (hole_rule) _pocket_rested_balls(false);
         if (validate_state) {
-            const std::int64_t t0 = profile ? now_us() : 0;
+            const std::int64_t t0 = profile ? monotonic_us() : 0;
             _validate_positions();
-            if (profile) prof_validate_us += now_us() - t0;
+            if (profile) prof_validate_us += monotonic_us() - t0;
         }
     }
 }
@@ -244,10 +238,10 @@ double TableSim::_cached_pair_time(int i, int j) {
     const std::size_t k = static_cast<std::size_t>(i) * _n + j;
     if (a.piece != _pair_pa[k] || b.piece != _pair_pb[k] || time >= _pair_end[k]) {
         const double w = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
-        const std::int64_t t0 = profile ? now_us() : 0;
+        const std::int64_t t0 = profile ? monotonic_us() : 0;
         const double t = _pair_collision_time(a, b, w);
         if (profile) {
-            prof_pair_us += now_us() - t0;
+            prof_pair_us += monotonic_us() - t0;
             ++prof_pair_calls;
         }
         _pair_t[k] = std::isinf(t) ? INF : time + t;

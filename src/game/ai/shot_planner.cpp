@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +12,7 @@
 #include "game/rules/ball_placement.h"
 #include "game/rules/snooker_rules.h"
 #include "game/snooker_geometry.h"
+#include "physics/monotonic_clock.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
 
@@ -51,12 +51,6 @@ double angle_between_deg(Vec2 a, Vec2 b) {
     return std::acos(std::clamp(unit(a).dot(unit(b)), -1.0, 1.0)) / DEG;
 }
 
-int64_t steady_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 bool is_pot_kind(CandidateKind k) {
     return k == CandidateKind::POT || k == CandidateKind::COMBO || k == CandidateKind::BANK;
 }
@@ -65,7 +59,7 @@ bool is_safe_kind(CandidateKind k) { return k == CandidateKind::SAFE || k == Can
 
 }  // namespace
 
-ShotPlanner::ShotPlanner() : clock_us(steady_us) {}
+ShotPlanner::ShotPlanner() : clock_us(monotonic_us) {}
 ShotPlanner::~ShotPlanner() = default;
 
 PlanContext ShotPlanner::make_ctx(const TableSim& sim, const Ruleset& rules, const TableLayout& layout,
@@ -392,6 +386,23 @@ struct Record {
     Vec2 dir;
     double q, cut, d1, d2, win;
 };
+
+ShotCandidate from_record(CandidateKind kind, const Record& r, Vec2 cue, double v0,
+                          const TableLayout& layout) {
+    ShotCandidate c;
+    c.kind = kind;
+    c.dir = r.dir;
+    c.v0 = v0;
+    c.cue = cue;
+    c.target = r.target;
+    c.pocket = layout.pockets[static_cast<size_t>(r.pocket)].name;
+    c.q = r.q;
+    c.cut = r.cut;
+    c.d1 = r.d1;
+    c.d2 = r.d2;
+    c.win = r.win;
+    return c;
+}
 }  // namespace
 
 void ShotPlanner::_gen_banks(Vec2 cue, const std::vector<int>& targets, int count) {
@@ -419,20 +430,7 @@ void ShotPlanner::_gen_banks(Vec2 cue, const std::vector<int>& targets, int coun
     std::stable_sort(records.begin(), records.end(),
                      [](const Record& a, const Record& b) { return a.q > b.q; });
     for (size_t i = 0; i < records.size() && static_cast<int>(i) < count; ++i) {
-        const Record& r = records[i];
-        ShotCandidate c;
-        c.kind = CandidateKind::BANK;
-        c.dir = r.dir;
-        c.v0 = 3.5;
-        c.cue = cue;
-        c.target = r.target;
-        c.pocket = _layout->pockets[static_cast<size_t>(r.pocket)].name;
-        c.q = r.q;
-        c.cut = r.cut;
-        c.d1 = r.d1;
-        c.d2 = r.d2;
-        c.win = r.win;
-        candidates.push_back(std::move(c));
+        candidates.push_back(from_record(CandidateKind::BANK, records[i], cue, 3.5, *_layout));
     }
 }
 
@@ -515,20 +513,7 @@ void ShotPlanner::_gen_combos(Vec2 cue, const std::vector<int>& targets, int cou
                      [](const Record& a, const Record& b) { return a.q > b.q; });
     for (size_t i = 0; i < records.size() && static_cast<int>(i) < count; ++i) {
         for (double speed : {3.4, 4.6}) {
-            const Record& r = records[i];
-            ShotCandidate c;
-            c.kind = CandidateKind::COMBO;
-            c.dir = r.dir;
-            c.v0 = speed;
-            c.cue = cue;
-            c.target = r.target;
-            c.pocket = _layout->pockets[static_cast<size_t>(r.pocket)].name;
-            c.q = r.q;
-            c.cut = r.cut;
-            c.d1 = r.d1;
-            c.d2 = r.d2;
-            c.win = r.win;
-            candidates.push_back(std::move(c));
+            candidates.push_back(from_record(CandidateKind::COMBO, records[i], cue, speed, *_layout));
         }
     }
 }
