@@ -45,7 +45,7 @@ SDL_Event button(Uint32 type, Uint8 b, int x, int y, Uint8 clicks = 1) {
     return e;
 }
 
-std::vector<InputEvent> run(InputTranslator& t, std::initializer_list<SDL_Event> evs) {
+std::vector<InputEvent> run(InputTranslator& t, const std::vector<SDL_Event>& evs) {
     std::vector<InputEvent> out;
     for (const SDL_Event& e : evs) t.translate(e, out);
     return out;
@@ -144,7 +144,8 @@ TEST(InputTranslator, MouseButtonsMotionAndWheel) {
     EXPECT_FALSE(up.pressed);
     EXPECT_EQ(up.button_mask, button_bit(MouseButton::RIGHT));
     auto& w = std::get<MouseWheelEvent>(out[3]);
-    EXPECT_EQ(w.delta, (Vec2f{-0.0f, -1.5f}));  // natural scrolling turned back
+    EXPECT_EQ(w.delta, (Vec2f{0.0f, -1.0f}));  // natural scrolling turned back; half a notch waits
+    EXPECT_EQ(wheel_notch(out[3]), -1);
     EXPECT_EQ(w.position, (Vec2f{20, 40}));
     auto& dbl = std::get<MouseButtonEvent>(out[4]);
     EXPECT_EQ(dbl.button, MouseButton::RIGHT);
@@ -154,6 +155,93 @@ TEST(InputTranslator, MouseButtonsMotionAndWheel) {
     SDL_Event synthetic = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1);
     synthetic.button.which = SDL_TOUCH_MOUSEID;
     EXPECT_TRUE(run(t, {synthetic}).empty());
+}
+
+// Fractional wheel deltas are summed; each whole notch is one event of +-1.
+TEST(InputTranslator, WheelDeltasBecomeWholeNotches) {
+    struct Case {
+        const char* name;
+        std::vector<float> y;
+        std::vector<int> notches;  // the events, in order
+    };
+    const Case cases[] = {
+        {"a plain wheel", {1, 1, -1}, {1, 1, -1}},
+        {"quarters", {0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, {1}},
+        {"a fast spin", {3}, {1, 1, 1}},
+        {"back and forth cancel", {0.6f, -0.6f, 0.5f}, {}},
+        {"down in thirds", {-1.0f / 3, -1.0f / 3, -1.0f / 3}, {-1}},
+    };
+    for (const Case& c : cases) {
+        InputTranslator t;
+        std::vector<SDL_Event> evs;
+        for (float y : c.y) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.preciseY = y;
+            evs.push_back(e);
+        }
+        auto out = run(t, evs);
+        std::vector<int> got;
+        for (auto& ev : out) got.push_back(wheel_notch(ev));
+        EXPECT_EQ(got, c.notches) << c.name;
+    }
+    // Sideways notches have their own sum and no vertical notch.
+    InputTranslator t;
+    SDL_Event side{};
+    side.type = SDL_MOUSEWHEEL;
+    side.wheel.preciseX = -1.0f;
+    auto out = run(t, {side});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<MouseWheelEvent>(out[0]).delta, (Vec2f{-1.0f, 0.0f}));
+    EXPECT_EQ(wheel_notch(out[0]), 0);
+}
+
+// The same finger index pressed again within 300 ms and 20 px is a double tap;
+// the tap after a double tap starts afresh. A lift is never cancelled by SDL.
+TEST(InputTranslator, DoubleTapIsTheSameFingerSoonAndNear) {
+    struct Case {
+        const char* name;
+        Uint32 t2;
+        float x2;  // fraction of 1000 px
+        SDL_FingerID id2;
+        bool dbl;
+    };
+    const Case cases[] = {
+        {"soon and near", 1250, 0.510f, 7, true},
+        {"at 300 ms", 1300, 0.500f, 7, true},
+        {"301 ms", 1301, 0.500f, 7, false},
+        {"20 px away", 1100, 0.520f, 7, true},
+        {"21 px away", 1100, 0.521f, 7, false},
+        {"another finger id, same index", 1100, 0.5f, 9, true},
+    };
+    for (const Case& c : cases) {
+        InputTranslator t;
+        t.set_window_size(1000, 1000);
+        SDL_Event down1 = finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+        down1.tfinger.timestamp = 1000;
+        SDL_Event up1 = finger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+        SDL_Event down2 = finger(SDL_FINGERDOWN, c.id2, c.x2, 0.5f);
+        down2.tfinger.timestamp = c.t2;
+        auto out = run(t, {down1, up1, down2});
+        ASSERT_EQ(out.size(), 3u) << c.name;
+        EXPECT_FALSE(std::get<TouchEvent>(out[0]).double_tap) << c.name;
+        EXPECT_FALSE(std::get<TouchEvent>(out[1]).canceled) << c.name;
+        EXPECT_EQ(std::get<TouchEvent>(out[2]).double_tap, c.dbl) << c.name;
+    }
+    // A third quick tap is a first tap again.
+    InputTranslator t;
+    t.set_window_size(1000, 1000);
+    std::vector<SDL_Event> evs;
+    for (Uint32 ms : {1000u, 1100u, 1200u}) {
+        SDL_Event d = finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+        d.tfinger.timestamp = ms;
+        evs.push_back(d);
+        evs.push_back(finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
+    }
+    auto out = run(t, evs);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_TRUE(std::get<TouchEvent>(out[2]).double_tap);
+    EXPECT_FALSE(std::get<TouchEvent>(out[4]).double_tap);
 }
 
 TEST(InputTranslator, FingersGetStableLowestFreeIndices) {

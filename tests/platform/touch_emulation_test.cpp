@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/clock.h"
+
 namespace velk {
 namespace {
 
@@ -69,6 +71,30 @@ TEST(TouchEmulation, OtherButtonsAndTheOffStatePassThrough) {
     EXPECT_TRUE(std::get<TouchEvent>(out[3]).canceled);
     EXPECT_EQ(std::get<TouchEvent>(out[3]).position, (Vec2f{5, 5}));
     EXPECT_TRUE(std::holds_alternative<MouseButtonEvent>(out[4]));
+}
+
+// Two quick clicks on the spot make a double tap of finger 0, timed by the
+// engine's clock.
+TEST(TouchEmulation, QuickSecondClickIsADoubleTap) {
+    ManualClock clock(5'000'000);
+    set_clock(&clock);
+    TouchEmulation emu;
+    emu.set_enabled(true);
+    std::vector<InputEvent> out;
+    auto click = [&](Vec2f at) {
+        out.clear();
+        emu.feed(button(at, MouseButton::LEFT, true), out);
+        emu.feed(button(at, MouseButton::LEFT, false), out);
+        return std::get<TouchEvent>(out[1]).double_tap;
+    };
+    EXPECT_FALSE(click({10, 10}));
+    clock.advance_usec(200'000);
+    EXPECT_TRUE(click({15, 12}));
+    clock.advance_usec(100'000);
+    EXPECT_FALSE(click({15, 12}));  // after a double tap the count starts again
+    clock.advance_usec(400'000);
+    EXPECT_FALSE(click({15, 12}));  // too late
+    set_clock(nullptr);
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ bool is_mouse_press(const InputEvent& ev, MouseButton button) {
     return m && m->pressed && (button == MouseButton::NONE || m->button == button);
 }
 
+int wheel_notch(const InputEvent& ev) {
+    const auto* w = std::get_if<MouseWheelEvent>(&ev);
+    if (!w) return 0;
+    return w->delta.y > 0 ? 1 : w->delta.y < 0 ? -1 : 0;
+}
+
 bool is_action(const InputEvent& ev, std::string_view action) {
     if (const auto* k = std::get_if<KeyEvent>(&ev)) return key_matches(*k, action);
     if (const auto* a = std::get_if<ActionEvent>(&ev)) return a->action == action;

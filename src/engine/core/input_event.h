@@ -157,11 +157,16 @@ struct MouseMotionEvent {
     Modifiers mods;
 };
 
+// One whole notch of the wheel: delta is (0, +1) away from the user (up),
+// (0, -1) toward the user, or (+-1, 0) sideways. Smooth wheels and touch pads
+// report fractions; the window layer sums them into whole notches, so every
+// event means one step.
 struct MouseWheelEvent {
     Vec2f position;
-    Vec2f delta;  // positive y: away from the user (scroll up)
+    Vec2f delta;
     Modifiers mods;
 };
+
 
 struct KeyEvent {
     Key keycode = Key::NONE;           // the key as the keyboard layout names it
@@ -175,8 +180,9 @@ struct KeyEvent {
 struct TouchEvent {
     int index = 0;  // finger, stable while it touches
     Vec2f position;
-    bool pressed = false;   // false: lifted (or cancelled)
-    bool canceled = false;  // the system took the touch away
+    bool pressed = false;     // false: lifted (or cancelled)
+    bool canceled = false;    // the touch was taken away (only we synthesise that; SDL never does)
+    bool double_tap = false;  // a press of the same finger within 300 ms and 20 px of its last tap
 };
 
 struct TouchDragEvent {
@@ -209,6 +215,8 @@ using InputEvent = std::variant<MouseButtonEvent, MouseMotionEvent, MouseWheelEv
 // A fresh key press (not a release, not a repeat), optionally of one key.
 bool is_key_press(const InputEvent& ev, Key key = Key::NONE);
 bool is_mouse_press(const InputEvent& ev, MouseButton button = MouseButton::NONE);
+// +1 for a wheel notch up, -1 for one down, 0 for a sideways notch or another event.
+int wheel_notch(const InputEvent& ev);
 
 // The interface actions and their keys:
 //   ui_accept: Enter, keypad Enter, Space    ui_cancel: Escape

@@ -361,12 +361,24 @@ std::optional<Vec2f> InputTranslator::translate(const SDL_Event& ev, std::vector
         }
         case SDL_MOUSEWHEEL: {
             if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
-            MouseWheelEvent w;
-            w.position = _mouse;
             float sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            w.delta = {ev.wheel.preciseX * sign, ev.wheel.preciseY * sign};
-            w.mods = _mods;
-            out.push_back(w);
+            _wheel_sum.x += ev.wheel.preciseX * sign;
+            _wheel_sum.y += ev.wheel.preciseY * sign;
+            // One event per whole notch; the rest waits for the next delta.
+            auto notches = [&](float& sum, bool vertical) {
+                while (std::fabs(sum) >= 1.0f - 1e-4f) {
+                    float step = sum > 0 ? 1.0f : -1.0f;
+                    sum -= step;
+                    if (std::fabs(sum) < 1e-4f) sum = 0.0f;
+                    MouseWheelEvent w;
+                    w.position = _mouse;
+                    w.delta = vertical ? Vec2f{0.0f, step} : Vec2f{step, 0.0f};
+                    w.mods = _mods;
+                    out.push_back(w);
+                }
+            };
+            notches(_wheel_sum.y, true);
+            notches(_wheel_sum.x, false);
             break;
         }
         case SDL_FINGERDOWN: {
@@ -374,6 +386,7 @@ std::optional<Vec2f> InputTranslator::translate(const SDL_Event& ev, std::vector
             t.index = finger_index(ev.tfinger.fingerId, true);
             t.position = finger_position(ev.tfinger.x, ev.tfinger.y);
             t.pressed = true;
+            t.double_tap = _taps.press(t.index, t.position, ev.tfinger.timestamp);
             out.push_back(t);
             break;
         }

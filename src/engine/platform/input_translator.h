@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/input_event.h"
+#include "engine/platform/double_tap.h"
 
 namespace velk {
 
@@ -45,6 +46,8 @@ private:
     std::vector<SDL_FingerID> _fingers;  // index = the finger's engine index; 0: free
     std::vector<bool> _finger_used;
     bool _key_waiting_for_text = false;
+    Vec2f _wheel_sum;  // the part of a notch not yet delivered
+    DoubleTapDetector _taps;
 };
 
 }  // namespace velk

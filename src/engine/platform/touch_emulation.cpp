@@ -1,10 +1,15 @@
 #include "engine/platform/touch_emulation.h"
 
+#include "engine/core/clock.h"
+
 namespace velk {
 
 void TouchEmulation::set_enabled(bool on) {
     _enabled = on;
-    if (!on) _down = false;
+    if (!on) {
+        _down = false;
+        _taps.clear();
+    }
 }
 
 void TouchEmulation::feed(const InputEvent& ev, std::vector<InputEvent>& out) {
@@ -14,7 +19,9 @@ void TouchEmulation::feed(const InputEvent& ev, std::vector<InputEvent>& out) {
         if (b->button != MouseButton::LEFT || b->pressed == _down) return;
         _down = b->pressed;
         _last = b->position;
-        out.push_back(TouchEvent{0, b->position, b->pressed, false});
+        TouchEvent t{0, b->position, b->pressed, false};
+        if (t.pressed) t.double_tap = _taps.press(0, t.position, monotonic_msec());
+        out.push_back(t);
     } else if (auto* m = std::get_if<MouseMotionEvent>(&ev)) {
         if (!_down) return;
         _last = m->position;

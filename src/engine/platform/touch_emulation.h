@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/input_event.h"
+#include "engine/platform/double_tap.h"
 
 namespace velk {
 
@@ -19,6 +20,7 @@ private:
     bool _enabled = false;
     bool _down = false;
     Vec2f _last;
+    DoubleTapDetector _taps;  // timed by the engine's monotonic clock
 };
 
 }  // namespace velk
