@@ -29,7 +29,8 @@ function(velk_library name)
 endfunction()
 
 # velk_test(name SOURCES ... LIBS ...): a GoogleTest executable registered
-# with CTest, one CTest case per test. Fixtures live in tests/fixtures.
+# with CTest, one CTest case per test. Fixtures live in tests/fixtures; pictures
+# a test saves for people to look at go under VELK_TEST_OUTPUT (build tree).
 function(velk_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -37,6 +38,7 @@ function(velk_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VELK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    VELK_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output"
     VELK_RES_ROOT="${VELK_RES_ROOT}" VELK_SOURCE_RES="${VELK_SOURCE_RES}")
   add_dependencies(${name} velk_res)
   if(NOT A_TIMEOUT)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package Velk needs to build, test and run.
+# Installs every Debian package Velk needs to build, test and run, then fetches
+# the pinned font packages into the font cache (scripts/fetch_fonts.sh).
 # Works as root or through sudo; running it again changes nothing.
 set -euo pipefail
 
@@ -16,14 +17,18 @@ packages=(
   # models and images
   libstb-dev libtinygltf-dev libtinyexr-dev
   # text
-  libfreetype-dev libharfbuzz-dev libfribidi-dev
+  libfreetype-dev libharfbuzz-dev libfribidi-dev libicu-dev libharfbuzz-bin
   # sound
   libvorbis-dev libogg-dev
   # network, crypto, server storage
   libboost-dev libboost-system-dev libssl-dev libsqlite3-dev zlib1g-dev
   # fonts
   fonts-dejavu-core fonts-noto-core
+  # npm, which fetches the font packages
+  nodejs
 )
+here=${BASH_SOURCE[0]%/*}
+[[ "$here" == "${BASH_SOURCE[0]}" ]] && here=.
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,7 +38,7 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "setup: all ${#packages[@]} packages present"
-  exit 0
+  exec "$BASH" "$here/fetch_fonts.sh"
 fi
 
 as_root=()
@@ -47,3 +52,4 @@ apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock
 echo "setup: installing ${missing[*]}"
 "${apt[@]}" update
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+exec "$BASH" "$here/fetch_fonts.sh"

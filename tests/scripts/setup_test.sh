@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs scripts/setup.sh with stand-ins for id, dpkg-query, apt-get and sudo on
-# an otherwise empty PATH, so nothing on this machine is installed or changed.
+# Runs scripts/setup.sh with stand-ins for id, dpkg-query, apt-get, sudo and npm
+# on an otherwise empty PATH, so nothing on this machine is installed or changed.
+# The font cache is a temporary folder.
 # Usage: setup_test.sh <path to setup.sh>
 set -uo pipefail
 setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -39,7 +40,26 @@ cat >"$work/sudo" <<SH
 echo "sudo \$*" >>"$work/calls"
 exec "$bin/env" -i PATH="$bin" FAKE_UID=0 "\$@"
 SH
-chmod +x "$bin"/* "$work/sudo"
+# Like npm pack: writes a tarball that is not the pinned one.
+cat >"$work/npm" <<SH
+#!$bash
+echo "npm \$*" >>"$work/calls"
+echo "not a font package" >forged.tgz
+echo forged.tgz
+SH
+chmod +x "$bin"/* "$work/sudo" "$work/npm"
+for tool in base64 od tr sha512sum cut tar mktemp mkdir cp mv rm; do
+  ln -s "$(command -v "$tool")" "$bin/$tool"
+done
+
+# A font cache filled from the committed lock: the set-up leaves it alone.
+fonts=$work/fonts
+fill_font_cache() {
+  mkdir -p "$fonts"
+  echo face >"$fonts/LilitaOne-Regular.ttf"; echo face >"$fonts/Baloo2.ttf"
+  cp "$(dirname "$setup")/fonts/package-lock.json" "$fonts/fonts.lock"
+}
+fill_font_cache
 
 failures=0
 check() {  # check <what> <condition...>
@@ -53,9 +73,10 @@ check() {  # check <what> <condition...>
 }
 run() {  # run <uid> <with sudo: yes/no> [env...]
   local uid=$1 with_sudo=$2; shift 2
-  rm -f "$work/calls" "$bin/sudo"
+  rm -f "$work/calls" "$bin/sudo" "$bin/npm"
   [[ $with_sudo == yes ]] && ln -s "$work/sudo" "$bin/sudo"
-  "$bin/env" -i PATH="$bin" FAKE_UID="$uid" "$@" "$bash" "$setup" >"$work/out" 2>&1
+  [[ -n ${WITH_NPM:-} ]] && ln -s "$work/npm" "$bin/npm"
+  "$bin/env" -i PATH="$bin" FAKE_UID="$uid" VELK_FONT_CACHE="$fonts" "$@" "$bash" "$setup" >"$work/out" 2>&1
 }
 calls() { cat "$work/calls" 2>/dev/null; }
 missing() { printf '%s\n' "$@" >"$work/missing"; }
@@ -99,6 +120,24 @@ check "no sudo runs no apt-get" test -z "$(calls)"
 # A failing apt-get fails the set-up.
 run 0 no FAKE_APT_FAILS=1; rc=$?
 check "apt-get failure is reported" test $rc -ne 0
+
+# Fonts: a filled cache needs no npm; an empty one is fetched with npm pack at
+# the pinned versions, and a tarball that fails the integrity check is refused.
+missing
+run 0 no; rc=$?
+check "filled font cache is kept" test $rc -eq 0
+check "filled font cache says so" grep -q "fonts: pinned fonts present" "$work/out"
+rm -rf "$fonts"
+run 0 no; rc=$?
+check "no npm fails" test $rc -ne 0
+check "no npm says why" grep -q "fonts: npm is missing" "$work/out"
+WITH_NPM=1 run 0 no; rc=$?
+check "forged font package fails" test $rc -ne 0
+check "npm pack asks for the pinned versions" \
+  test "$(calls)" = "npm pack --silent --ignore-scripts @expo-google-fonts/lilita-one@0.4.1"
+check "forged font package is named" grep -q "does not match the integrity" "$work/out"
+check "forged font package unpacks nothing" test ! -e "$fonts/LilitaOne-Regular.ttf"
+fill_font_cache
 
 ((failures == 0)) && echo "setup script: all checks passed"
 exit $((failures > 0))

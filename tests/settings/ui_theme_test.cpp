@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/text/font.h"
+
 namespace velk {
 namespace {
 
@@ -30,6 +32,27 @@ TEST(UITheme, PanelBackgroundIsNavyDarkAtAlpha088) {
     T::Color c = T::with_alpha(T::NAVY_LIGHT, 0.7);
     EXPECT_DOUBLE_EQ(c.b, 0.44);
     EXPECT_DOUBLE_EQ(c.a, 0.7);
+}
+
+TEST(UITheme, FontStackIsOneSharedObjectAndTheBrandFontStandsAlone) {
+    const auto stack = T::stack();
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(T::stack().get(), stack.get());
+    for (std::string_view text : {"", "Play", "مرحبا", "हिन्दी", "Новая"}) EXPECT_EQ(T::pick(text).get(), stack.get());
+
+    // Main face, the four fallbacks in order, then the platform's face.
+    std::vector<std::string> names;
+    for (const auto& face : stack->chain()) names.push_back(face->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"LilitaOne-Regular.ttf", "Baloo2.ttf", "NotoSans.ttf",
+                                               "NotoSansArabic.ttf", "NotoSansDevanagari.ttf", "DejaVuSans.ttf"}));
+
+    const auto brand = T::brand_font();
+    ASSERT_TRUE(brand);
+    EXPECT_EQ(T::brand_font().get(), brand.get());
+    EXPECT_NE(brand.get(), stack.get());
+    ASSERT_EQ(brand->chain().size(), 1u);  // no fallbacks
+    EXPECT_EQ(brand->chain()[0].get(), stack->chain()[0].get());  // the face itself is loaded once
+    EXPECT_EQ(brand->face_for("ب"), -1);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 // The game's look shared by every self-drawn control: the colour palette and the
-// rounded box used for panels, buttons and rings. The font stack joins this
-// module with the 2D drawing layer.
+// rounded box used for panels, buttons and rings, and the fonts of every text.
 
+#include <memory>
 #include <string_view>
 
 #include "game/game_constants.h"
+
+namespace velk {
+class Font;
+}
 
 namespace velk::UITheme {
 
@@ -49,5 +53,14 @@ inline constexpr std::string_view FONT_GLOBAL = "assets/fonts/NotoSans.ttf";
 inline constexpr std::string_view FONT_ARABIC = "assets/fonts/NotoSansArabic.ttf";
 inline constexpr std::string_view FONT_HINDI = "assets/fonts/NotoSansDevanagari.ttf";
 inline constexpr double FALLBACK_WEIGHT = 700.0;
+
+// The interface's font: a copy of the main face with the fallbacks in order
+// (each at FALLBACK_WEIGHT where it has a weight axis), then the platform's
+// default face. Built on the first call; every caller gets the same object.
+std::shared_ptr<Font> stack();
+// The font to draw a text with: the stack, whatever the text.
+std::shared_ptr<Font> pick(std::string_view text);
+// The main face alone, without fallbacks (the logo).
+std::shared_ptr<Font> brand_font();
 
 }  // namespace velk::UITheme
