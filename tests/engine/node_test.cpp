@@ -222,3 +222,26 @@ TEST(Node, GroupsInTreeOrder) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(NodeMeta, NamedValuesAreKeptTypedAndRemoved) {
+    Node n;
+    EXPECT_FALSE(n.has_meta("table_look"));
+    EXPECT_EQ(n.get_meta<int>("table_look"), nullptr);
+    n.set_meta("table_look", 7);
+    n.set_meta("never_casts_shadow", true);
+    ASSERT_NE(n.get_meta<int>("table_look"), nullptr);
+    EXPECT_EQ(*n.get_meta<int>("table_look"), 7);
+    EXPECT_EQ(n.get_meta<double>("table_look"), nullptr);  // another type: not there
+    n.set_meta("table_look", std::string("green"));
+    EXPECT_EQ(*n.get_meta<std::string>("table_look"), "green");
+    n.remove_meta("table_look");
+    n.remove_meta("nothing");
+    EXPECT_FALSE(n.has_meta("table_look"));
+    EXPECT_TRUE(n.has_meta("never_casts_shadow"));
+}
+
+}  // namespace
+}  // namespace velk

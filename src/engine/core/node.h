@@ -1,6 +1,8 @@
 #pragma once
 
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,6 +124,25 @@ public:
     // dies with the node.
     std::shared_ptr<Tween> create_tween();
 
+    // Named values other modules keep on a node (a look's record, a marker);
+    // the node only stores them.
+    void set_meta(std::string_view key, std::any value) { _meta[std::string(key)] = std::move(value); }
+    bool has_meta(std::string_view key) const { return _meta.find(key) != _meta.end(); }
+    void remove_meta(std::string_view key) {
+        if (auto it = _meta.find(key); it != _meta.end()) _meta.erase(it);
+    }
+    // The value when it is there and of type T, else null.
+    template <class T>
+    T* get_meta(std::string_view key) {
+        auto it = _meta.find(key);
+        return it == _meta.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+    template <class T>
+    const T* get_meta(std::string_view key) const {
+        auto it = _meta.find(key);
+        return it == _meta.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+
     Signal<> tree_entered;
     Signal<> ready;
     Signal<> tree_exiting;
@@ -151,6 +172,7 @@ private:
     SceneTree* _tree = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
     std::vector<std::string> _groups;
+    std::map<std::string, std::any, std::less<>> _meta;
     ProcessMode _process_mode = ProcessMode::INHERIT;
     bool _process_on = true;
     bool _input_on = true;

@@ -801,6 +801,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
                 continue;
             if ((it.layers & sun.cull_mask) == 0) continue;
             if (it.material && (it.material->transparent || it.material->unshaded)) continue;
+            if (it.transparency > 0.0f) continue;
             if (it.mesh->surfaces[std::size_t(it.surface)].primitive != Primitive::TRIANGLES) continue;
             casters.push_back(&it);
         }
@@ -889,7 +890,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     // Opaque first by priority, then blended ones by priority and far to near.
     std::vector<const DrawItem*> opaque, blended;
     for (const DrawItem* it : visible)
-        (it->material && it->material->transparent ? blended : opaque).push_back(it);
+        ((it->material && it->material->transparent) || it->transparency > 0.0f ? blended : opaque).push_back(it);
     auto priority = [](const DrawItem* it) { return it->material ? it->material->render_priority : 0; };
     std::stable_sort(opaque.begin(), opaque.end(), [&](auto a, auto b) {
         if (priority(a) != priority(b)) return priority(a) < priority(b);
@@ -939,6 +940,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
                 if (fl.omnis[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << (8 + i);
             glUniform1i(prog->loc("u_light_mask"), mask);
             glUniform1i(prog->loc("u_unshaded"), m->unshaded ? 1 : 0);
+            glUniform1f(prog->loc("u_opacity"), 1.0f - std::clamp(it->transparency, 0.0f, 1.0f));
             if (sm) {
                 glUniform1i(prog->loc("u_receive_shadows"), 1);
                 int unit = UNIT_SHADER_FIRST;

@@ -75,6 +75,7 @@ uniform vec4 u_shadow_split_far;
 uniform int u_shadow_splits;
 uniform vec4 u_shadow_texel;      // texel size, normal offset per split in world units
 uniform int u_receive_shadows;
+uniform float u_opacity;          // 1 - the instance's transparency
 
 uniform vec3 u_ambient;
 uniform int u_env_mode;           // 0 none, 1 colour, 2 panorama
@@ -255,7 +256,7 @@ void main() {
     s.clearcoat_roughness = u_clearcoat_roughness;
     s.emission = to_linear(u_emission);
     vec3 c = u_unshaded != 0 ? s.albedo + s.emission : shade(s, normalize(v_normal));
-    frag_color = vec4(to_srgb(c), s.alpha);
+    frag_color = vec4(to_srgb(c), s.alpha * u_opacity);
 }
 )";
 
@@ -307,7 +308,7 @@ void main() {
     s.clearcoat_roughness = 0.0;
     s.emission = to_linear(EMISSION);
     vec3 c = u_unshaded != 0 ? s.albedo + s.emission : shade(s, NORMAL);
-    frag_color = vec4(to_srgb(c), s.alpha);
+    frag_color = vec4(to_srgb(c), s.alpha * u_opacity);
 }
 )";
 

@@ -20,6 +20,7 @@ struct DrawItem {
     glm::mat4 model{1.0f};
     std::uint32_t layers = 1;
     bool cast_shadow = true;
+    float transparency = 0.0f;  // above 0: blended, alpha scaled by 1 - transparency
 };
 
 struct LightItem {

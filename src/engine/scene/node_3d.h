@@ -72,6 +72,10 @@ public:
     void set_cast_shadow(bool on) { _cast_shadow = on; }
     // Used for every surface when set.
     MaterialRef material_override;
+    // 0 opaque .. 1 invisible. Above 0 the instance is drawn in the blended
+    // pass with its alpha scaled by 1 - transparency; its materials are not
+    // touched, so instances sharing them stay as they are.
+    float transparency = 0.0f;
 
 private:
     bool _cast_shadow = true;

@@ -1,5 +1,6 @@
 #include "engine/scene/viewport.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -82,6 +83,7 @@ void Viewport::walk(Node* node, const glm::mat4* parent, bool visible) {
                     item.model = global;
                     item.layers = mi->layers();
                     item.cast_shadow = mi->casts_shadow();
+                    item.transparency = std::clamp(mi->transparency, 0.0f, 1.0f);
                     _scene.items.push_back(item);
                 }
             } else if (auto* light = dynamic_cast<Light3D*>(n3)) {
