@@ -55,3 +55,49 @@ function(velk_bench name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   add_dependencies(${name} velk_res)
 endfunction()
+
+# velk_fuzz_target(name SOURCES ... LIBS ... SEEDS ... GOOD file): one reader
+# under fuzzing, declared once. The sources define velk::fuzz::init and
+# velk::fuzz::read (tests/fuzz/fuzz_target.h).
+# - With VELK_FUZZ: the libFuzzer executable fuzz_<name>, listed for
+#   scripts/fuzz.sh in <build>/fuzz/targets/<name>.txt.
+# - Otherwise (with the tests): fuzz_replay_<name>, which CTest runs over the
+#   seeds and every regression input; each must be read or refused with a
+#   reason, and the GOOD file must read after each of them.
+# Seeds: the committed tests/fuzz/corpus/<name>/, the SEEDS files and folders
+# (copied at build time into <build>/fuzz/seeds/<name>/, where generated seeds
+# go too). Regression inputs: tests/fuzz/regressions/<name>/.
+function(velk_fuzz_target name)
+  cmake_parse_arguments(A "" "GOOD" "SOURCES;LIBS;SEEDS" ${ARGN})
+  set(fuzz_dir "${CMAKE_SOURCE_DIR}/tests/fuzz")
+  set(seed_dir "${CMAKE_BINARY_DIR}/fuzz/seeds/${name}")
+  set(corpus_dir "${fuzz_dir}/corpus/${name}")
+  set(regression_dir "${fuzz_dir}/regressions/${name}")
+  file(MAKE_DIRECTORY "${seed_dir}" "${corpus_dir}" "${regression_dir}")
+  set(copies)
+  foreach(seed IN LISTS A_SEEDS)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy "${seed}" "${seed_dir}/")
+  endforeach()
+  add_custom_target(fuzz_seeds_${name} ALL ${copies} VERBATIM)
+  add_dependencies(fuzz_seeds_${name} velk_fuzz_seeds)
+  if(VELK_FUZZ)
+    set(exe fuzz_${name})
+    add_executable(${exe} ${A_SOURCES} "${fuzz_dir}/fuzz_main.cpp" "${fuzz_dir}/fuzz_support.cpp")
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz/targets/${name}.txt"
+      CONTENT "binary=$<TARGET_FILE:${exe}>\nseeds=${seed_dir}\ncorpus=${corpus_dir}\nregressions=${regression_dir}\n")
+    add_dependencies(velk_fuzz_all ${exe} fuzz_seeds_${name})
+  elseif(VELK_BUILD_TESTS)
+    set(exe fuzz_replay_${name})
+    add_executable(${exe} ${A_SOURCES} "${fuzz_dir}/replay_main.cpp" "${fuzz_dir}/fuzz_support.cpp")
+    add_dependencies(${exe} fuzz_seeds_${name})
+    add_test(NAME fuzz_replay_${name}
+      COMMAND ${exe} --good "${A_GOOD}" "${seed_dir}" "${corpus_dir}" "${regression_dir}")
+    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 120)
+  else()
+    return()
+  endif()
+  target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${fuzz_dir}/..")
+  target_link_libraries(${exe} PRIVATE ${A_LIBS})
+  target_compile_definitions(${exe} PRIVATE VELK_RES_ROOT="${VELK_RES_ROOT}")
+endfunction()

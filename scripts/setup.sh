@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential cmake ninja-build pkg-config git python3
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang with libFuzzer and its sanitizer runtimes for the fuzz targets
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # general libraries
   nlohmann-json3-dev libfmt-dev libcli11-dev
   # window, input, OpenGL; Mesa's software renderer and a virtual display for tests

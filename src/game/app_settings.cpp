@@ -163,11 +163,12 @@ const IniFile& load(State& s) {
     IniFile file;
     if (now.exists) {
         std::vector<std::string> bad;
-        auto loaded = IniFile::load(p, &bad);
+        std::string why;
+        auto loaded = IniFile::load(p, &bad, &why);
         if (loaded) file = std::move(*loaded);
         // A file read again only because it is young was reported the first time.
         if (!same) {
-            if (!loaded) ErrorLog::warning(fmt::format("settings: cannot read {}", p));
+            if (!loaded) ErrorLog::warning(fmt::format("settings: {}; the defaults are used", why));
             for (const std::string& b : bad) ErrorLog::warning(fmt::format("settings: {} {} skipped", p, b));
         }
     }
@@ -217,7 +218,8 @@ double percent_to_db(double percent) {
 // A legacy file: read strictly, so a damaged one counts as unreadable.
 std::optional<IniFile> load_legacy(const fs::path& p) {
     std::vector<std::string> bad;
-    auto file = IniFile::load(p.string(), &bad);
+    std::string why;
+    auto file = IniFile::load(p.string(), &bad, &why);
     if (!file || !bad.empty()) {
         ErrorLog::warning(fmt::format("settings: old file {} is unreadable and is dropped", p.string()));
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+
+#include "game/text_file.h"
 
 namespace velk {
 
@@ -127,7 +131,17 @@ std::optional<IniValue> IniFile::parse_value(std::string_view text) {
     double d = 0.0;
     auto [p, ec] = std::from_chars(num, e, d);
     if (p == e && (ec == std::errc() || ec == std::errc::result_out_of_range)) {
-        if (ec == std::errc::result_out_of_range) d = (*num == '-') ? -HUGE_VAL : HUGE_VAL;
+        if (ec == std::errc::result_out_of_range) {
+            // Too large is endless; too small (1e-400) is zero, not endless.
+            const std::string_view digits(num, std::size_t(e - num));
+            const std::size_t exp = digits.find_first_of("eE");
+            const std::string_view whole = digits.substr(0, std::min(digits.find('.'), exp));
+            const bool tiny = exp != std::string_view::npos
+                                  ? digits.substr(exp + 1, 1) == "-"
+                                  : whole.find_first_not_of("+-0") == std::string_view::npos;
+            const double size = tiny ? 0.0 : HUGE_VAL;
+            d = (*num == '-') ? -size : size;
+        }
         return std::optional<IniValue>(std::in_place, std::in_place_type<double>, d);
     }
     // A hand-written word without quotes reads as text.
@@ -136,11 +150,22 @@ std::optional<IniValue> IniFile::parse_value(std::string_view text) {
 
 IniFile IniFile::parse(std::string_view text, std::vector<std::string>* bad_lines) {
     IniFile file;
+    // A damaged file may be all bad lines: the first ones tell the story.
+    constexpr std::size_t MAX_REPORTED = 50;
+    std::size_t unreported = 0;
     auto bad = [&](int line, std::string_view why) {
-        if (bad_lines) bad_lines->push_back(fmt::format("line {}: {}", line, why));
+        if (!bad_lines) return;
+        if (bad_lines->size() < MAX_REPORTED)
+            bad_lines->push_back(fmt::format("line {}: {}", line, why));
+        else
+            ++unreported;
     };
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::string section;
+    // Where each section and entry went, so that a file of many entries is read
+    // in linear time (set() alone would search the whole section every line).
+    std::unordered_map<std::string, std::size_t> section_at;
+    std::unordered_map<std::string, std::size_t> entry_at;  // "section\0name"
     int line_no = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -156,7 +181,7 @@ IniFile IniFile::parse(std::string_view text, std::vector<std::string>* bad_line
             if (line.back() != ']' || line.size() < 3) {
                 bad(line_no, "broken section header");
                 // Entries under a broken header must not land in the section before it.
-                section = "\x01";
+                section.assign(1, '\x01');
                 continue;
             }
             section = std::string(trim(line.substr(1, line.size() - 2)));
@@ -181,18 +206,27 @@ IniFile IniFile::parse(std::string_view text, std::vector<std::string>* bad_line
             bad(line_no, "unreadable value");
             continue;
         }
-        file.set(section, key, std::move(*value));
+        auto [sit, new_section] = section_at.try_emplace(section, file._sections.size());
+        if (new_section) file._sections.push_back(Section{section, {}});
+        Section& target = file._sections[sit->second];
+        std::string id = section;
+        id += '\0';
+        id += key;
+        auto [eit, new_entry] = entry_at.try_emplace(std::move(id), target.entries.size());
+        if (new_entry)
+            target.entries.emplace_back(std::string(key), std::move(*value));
+        else
+            target.entries[eit->second].second = std::move(*value);
     }
+    if (unreported > 0) bad_lines->push_back(fmt::format("{} more bad lines", unreported));
     return file;
 }
 
-std::optional<IniFile> IniFile::load(const std::string& path, std::vector<std::string>* bad_lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse(ss.str(), bad_lines);
+std::optional<IniFile> IniFile::load(const std::string& path, std::vector<std::string>* bad_lines,
+                                     std::string* error) {
+    auto text = read_text_file(path, MAX_FILE_BYTES, error);
+    if (!text) return std::nullopt;
+    return parse(*text, bad_lines);
 }
 
 std::string IniFile::to_text() const {

@@ -3,6 +3,7 @@
 // Values keep their type through a write and a read: text in double quotes,
 // reals always with a decimal point or exponent, integers, true/false.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +21,14 @@ public:
     // Parses text line by line. A line that cannot be read is skipped and described
     // in `bad_lines` ("line N: why"); every other entry is kept.
     static IniFile parse(std::string_view text, std::vector<std::string>* bad_lines = nullptr);
-    // Nothing when the file does not exist or cannot be read.
+    // A settings file is a few hundred bytes; one beyond this is damage and is not read.
+    static constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
+
+    // Nothing (with the reason in `error`) when the file does not exist, cannot
+    // be read or is larger than MAX_FILE_BYTES.
     static std::optional<IniFile> load(const std::string& path,
-                                       std::vector<std::string>* bad_lines = nullptr);
+                                       std::vector<std::string>* bad_lines = nullptr,
+                                       std::string* error = nullptr);
 
     // Writes the whole file atomically: a temporary file beside it, flushed to the
     // disk, then renamed over the old one. A crash at any point leaves either the

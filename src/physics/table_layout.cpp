@@ -18,6 +18,11 @@ namespace {
 
 using nlohmann::json;
 
+// A layout nests six levels deep; far deeper is not a layout and would cost
+// memory out of all proportion to the file's size.
+constexpr int MAX_JSON_DEPTH = 32;
+struct TooDeep {};
+
 double segment_distance(double ax, double ay, double ux, double uy, double length, double x, double y) {
     const double rx = x - ax;
     const double ry = y - ay;
@@ -154,6 +159,7 @@ private:
                 s.ax = a.x, s.ay = a.y, s.bx = b.x, s.by = b.y;
                 s.length = std::hypot(b.x - a.x, b.y - a.y);
                 if (!(s.length > 0.0)) return fail(fmt::format("\"{}\" has zero length", sw));
+                if (!std::isfinite(s.length)) return fail(fmt::format("\"{}\" is endlessly long", sw));
                 s.ux = (b.x - a.x) / s.length;
                 s.uy = (b.y - a.y) / s.length;
                 s.nx = -s.uy;
@@ -193,6 +199,7 @@ private:
             p.ax = a.x, p.ay = a.y, p.bx = b.x, p.by = b.y;
             p.length = std::hypot(b.x - a.x, b.y - a.y);
             if (!(p.length > 0.0)) return fail(fmt::format("\"{}\" has a mouth of zero width", where));
+            if (!std::isfinite(p.length)) return fail(fmt::format("\"{}\" has an endless mouth", where));
             p.ux = (b.x - a.x) / p.length;
             p.uy = (b.y - a.y) / p.length;
             p.nx = -p.uy;
@@ -274,11 +281,30 @@ bool TableLayout::load_json(const std::string& path) {
         log_error(fmt::format("table layout {}: the file cannot be opened", path));
         return false;
     }
+    // Read in pieces up to the limit, so that a huge file costs no more than that.
+    std::string text;
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > MAX_FILE_BYTES) {
+            log_error(fmt::format("table layout {}: the file is larger than {} bytes; the layout was not changed",
+                                  path, MAX_FILE_BYTES));
+            return false;
+        }
+    }
     json doc;
     try {
-        doc = json::parse(in);
+        // Nesting deeper than any layout is refused before it is built.
+        doc = json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+            return true;
+        });
     } catch (const json::exception& e) {
         log_error(fmt::format("table layout {}: not valid JSON ({})", path, e.what()));
+        return false;
+    } catch (const TooDeep&) {
+        log_error(fmt::format("table layout {}: nested deeper than {} levels", path, MAX_JSON_DEPTH));
         return false;
     }
     if (!doc.is_object()) {

@@ -3,6 +3,7 @@
 // lines, the cushion contact height and, for snooker, the D.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ struct TableLayout {
     // given one); on failure the error is logged and the defaults remain.
     static TableLayout load_default();
     static TableLayout load_default(std::string_view res_root);
+
+    // The shipped layouts are some 30 kB; a file beyond this (a million
+    // segments, say) is refused. Reading takes at most about 25 times the
+    // file's size in memory.
+    static constexpr std::size_t MAX_FILE_BYTES = 4 << 20;
 
     // Reads a layout file. The file is read whole into a new layout that
     // replaces this one only on success; on any failure this layout is left

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <cstdint>
 
 namespace velk::tools {
 
@@ -102,15 +102,36 @@ bool read_accessor(const tinygltf::Model& m, int index, std::vector<std::array<d
         error = "unsupported accessor";
         return false;
     }
+    if (acc.bufferView >= static_cast<int>(m.bufferViews.size())) {
+        error = "buffer view index out of range";
+        return false;
+    }
     const auto& view = m.bufferViews[acc.bufferView];
+    if (view.buffer < 0 || view.buffer >= static_cast<int>(m.buffers.size())) {
+        error = "buffer index out of range";
+        return false;
+    }
     const auto& buf = m.buffers[view.buffer].data;
     const int csize = tinygltf::GetComponentSizeInBytes(acc.componentType);
-    const size_t stride = view.byteStride ? view.byteStride : static_cast<size_t>(csize * comps);
-    const size_t base = view.byteOffset + acc.byteOffset;
-    if (acc.count > 0 && base + stride * (acc.count - 1) + static_cast<size_t>(csize * comps) > buf.size()) {
+    if (csize <= 0) {
+        error = "unsupported component type";
+        return false;
+    }
+    const size_t element = static_cast<size_t>(csize * comps);
+    const size_t stride = view.byteStride ? view.byteStride : element;
+    // Checked so that offsets and counts claimed by a damaged file cannot wrap round.
+    const bool fits = [&] {
+        if (acc.count == 0) return true;
+        if (acc.byteOffset > SIZE_MAX - view.byteOffset) return false;
+        const size_t base = view.byteOffset + acc.byteOffset;
+        if (base > buf.size() || element > buf.size() - base) return false;
+        return acc.count - 1 <= (buf.size() - base - element) / stride;
+    }();
+    if (!fits) {
         error = "accessor runs past its buffer";
         return false;
     }
+    const size_t base = view.byteOffset + acc.byteOffset;
     out.assign(acc.count, {0, 0, 0, 0});
     for (size_t i = 0; i < acc.count; ++i) {
         const unsigned char* p = buf.data() + base + stride * i;
@@ -152,6 +173,18 @@ bool read_accessor(const tinygltf::Model& m, int index, std::vector<std::array<d
 }  // namespace
 
 bool ModelTree::load_glb(const std::string& path, std::string& error) {
+    try {
+        return load_checked(path, error);
+    } catch (const std::exception& e) {
+        // tinygltf can throw on some damaged files (a zero-length binary buffer, say).
+        nodes.clear();
+        meshes.clear();
+        error = "cannot read " + path + ": " + e.what();
+        return false;
+    }
+}
+
+bool ModelTree::load_checked(const std::string& path, std::string& error) {
     tinygltf::Model m;
     tinygltf::TinyGLTF loader;
     std::string warn, err;
@@ -207,6 +240,10 @@ bool ModelTree::load_glb(const std::string& path, std::string& error) {
         ModelNode n;
         n.name = gn.name;
         n.local = node_transform(gn);
+        if (gn.mesh < -1 || gn.mesh >= static_cast<int>(meshes.size())) {
+            error = "node mesh out of range";
+            return false;
+        }
         n.mesh = gn.mesh;
         for (int c : gn.children) n.children.push_back(static_cast<int>(c + offset));
         nodes.push_back(std::move(n));
@@ -215,6 +252,10 @@ bool ModelTree::load_glb(const std::string& path, std::string& error) {
         for (int c : nodes[i].children) {
             if (c <= 0 || c >= static_cast<int>(nodes.size())) {
                 error = "node child out of range";
+                return false;
+            }
+            if (nodes[c].parent != -1) {
+                error = "node with more than one parent";
                 return false;
             }
             nodes[c].parent = static_cast<int>(i);
@@ -228,9 +269,30 @@ bool ModelTree::load_glb(const std::string& path, std::string& error) {
                 error = "scene node out of range";
                 return false;
             }
+            if (nodes[idx].parent != -1) {
+                error = "scene node with more than one parent";
+                return false;
+            }
             nodes[0].children.push_back(idx);
             nodes[idx].parent = 0;
         }
+    }
+    // With one parent each, a node on a cycle never reaches the root: the walks
+    // up (global_transform) and down (tree_order) must end.
+    std::vector<char> done(nodes.size(), 0);
+    done[0] = 1;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        std::vector<int> chain;
+        int at = static_cast<int>(i);
+        while (at >= 0 && !done[at] && chain.size() <= nodes.size()) {
+            chain.push_back(at);
+            at = nodes[at].parent;
+        }
+        if (chain.size() > nodes.size()) {
+            error = "node hierarchy has a cycle";
+            return false;
+        }
+        for (int c : chain) done[c] = 1;
     }
     return true;
 }
@@ -238,11 +300,15 @@ bool ModelTree::load_glb(const std::string& path, std::string& error) {
 std::vector<int> ModelTree::tree_order() const {
     std::vector<int> out;
     if (nodes.empty()) return out;
-    std::function<void(int)> walk = [&](int i) {
+    // Depth first without recursion: a deep hierarchy must not exhaust the stack.
+    std::vector<int> stack{0};
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
         out.push_back(i);
-        for (int c : nodes[i].children) walk(c);
-    };
-    walk(0);
+        const auto& children = nodes[i].children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
     return out;
 }
 

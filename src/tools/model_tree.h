@@ -67,6 +67,9 @@ public:
 
     std::vector<ModelNode> nodes;
     std::vector<MeshData> meshes;
+
+private:
+    bool load_checked(const std::string& path, std::string& error);
 };
 
 }  // namespace velk::tools

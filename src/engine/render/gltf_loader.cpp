@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <cstdint>
+#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <tiny_gltf.h>
@@ -14,7 +15,26 @@ namespace velk::gltf_loader {
 
 namespace {
 
+bool load_checked(const std::string& path, ModelData& out, std::string* error);
+
 float linear_to_srgb(float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); }
+
+// Whether `count` elements of `element` bytes, `stride` apart from `offset`, lie
+// inside a buffer of `size` bytes; the sums are checked, so a count or offset
+// claimed by a damaged file cannot wrap round.
+bool span_fits(std::size_t offset, std::size_t stride, std::size_t count, std::size_t element, std::size_t size) {
+    if (count == 0) return true;
+    if (offset > size || element > size - offset) return false;
+    const std::size_t room = size - offset - element;  // for the steps after the first element
+    return stride == 0 || count - 1 <= room / stride;
+}
+
+// The first byte of an accessor inside its buffer, or false when the offsets wrap.
+bool accessor_base(const tinygltf::Accessor& acc, const tinygltf::BufferView& view, std::size_t& base) {
+    if (acc.byteOffset > SIZE_MAX - view.byteOffset) return false;
+    base = view.byteOffset + acc.byteOffset;
+    return true;
+}
 
 // Reads an accessor into floats, `comps` per element, normalising integer data.
 bool read_floats(const tinygltf::Model& m, int accessor_index, int comps, std::vector<float>& out) {
@@ -28,8 +48,8 @@ bool read_floats(const tinygltf::Model& m, int accessor_index, int comps, std::v
     int csize = tinygltf::GetComponentSizeInBytes(std::uint32_t(acc.componentType));
     if (csize <= 0) return false;
     std::size_t stride = view.byteStride ? view.byteStride : std::size_t(csize * n);
-    std::size_t base = view.byteOffset + acc.byteOffset;
-    if (acc.count > 0 && base + stride * (acc.count - 1) + std::size_t(csize * n) > buf.data.size())
+    std::size_t base = 0;
+    if (!accessor_base(acc, view, base) || !span_fits(base, stride, acc.count, std::size_t(csize * n), buf.data.size()))
         return false;
     out.assign(acc.count * std::size_t(comps), comps == 4 ? 1.0f : 0.0f);
     for (std::size_t i = 0; i < acc.count; ++i) {
@@ -77,6 +97,7 @@ bool read_floats(const tinygltf::Model& m, int accessor_index, int comps, std::v
 }
 
 bool read_indices(const tinygltf::Model& m, int accessor_index, std::vector<std::uint32_t>& out) {
+    if (accessor_index < 0 || accessor_index >= int(m.accessors.size())) return false;
     const auto& acc = m.accessors[std::size_t(accessor_index)];
     if (acc.bufferView < 0 || acc.bufferView >= int(m.bufferViews.size())) return false;
     const auto& view = m.bufferViews[std::size_t(acc.bufferView)];
@@ -85,8 +106,9 @@ bool read_indices(const tinygltf::Model& m, int accessor_index, std::vector<std:
     int csize = tinygltf::GetComponentSizeInBytes(std::uint32_t(acc.componentType));
     if (csize != 1 && csize != 2 && csize != 4) return false;
     std::size_t stride = view.byteStride ? view.byteStride : std::size_t(csize);
-    std::size_t base = view.byteOffset + acc.byteOffset;
-    if (acc.count > 0 && base + stride * (acc.count - 1) + std::size_t(csize) > buf.data.size()) return false;
+    std::size_t base = 0;
+    if (!accessor_base(acc, view, base) || !span_fits(base, stride, acc.count, std::size_t(csize), buf.data.size()))
+        return false;
     out.resize(acc.count);
     for (std::size_t i = 0; i < acc.count; ++i) {
         const unsigned char* p = buf.data.data() + base + stride * i;
@@ -104,6 +126,127 @@ bool read_indices(const tinygltf::Model& m, int accessor_index, std::vector<std:
     return true;
 }
 
+// Embedded pictures are decoded by our own reader, which refuses pictures
+// larger than it allows, into 8-bit RGBA.
+bool load_image(tinygltf::Image* image, const int, std::string* err, std::string*, int, int,
+                const unsigned char* bytes, int size, void*) {
+    Image picture;
+    std::string why;
+    if (size <= 0 || !image_io::load_png_memory(bytes, std::size_t(size), picture, &why)) {
+        if (err) *err += "image " + image->name + ": " + (why.empty() ? "empty" : why) + "\n";
+        return false;
+    }
+    image->width = picture.width;
+    image->height = picture.height;
+    image->component = 4;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image->image = std::move(picture.pixels);
+    return true;
+}
+
+// How deep the JSON nests (brackets outside strings), stopping once past `limit`.
+int json_depth(const unsigned char* text, std::size_t size, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < size && deepest <= limit; ++i) {
+        const unsigned char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool read_model_file(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be opened";
+        return false;
+    }
+    // In pieces up to just past the limit, so a huge file costs no more.
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > MAX_FILE_BYTES) {
+            why = "is larger than " + std::to_string(MAX_FILE_BYTES) + " bytes";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The JSON part of a model: the whole of a .gltf, the first chunk of a .glb.
+bool check_json_part(const std::vector<unsigned char>& bytes, bool binary, std::string& why) {
+    std::size_t offset = 0, length = bytes.size();
+    if (binary) {
+        if (bytes.size() < 20) return true;  // tinygltf says what is wrong
+        std::uint32_t chunk = 0;
+        std::memcpy(&chunk, bytes.data() + 12, 4);
+        offset = 20;
+        length = std::min<std::size_t>(chunk, bytes.size() - offset);
+    }
+    if (length > MAX_JSON_BYTES) {
+        why = "its JSON is larger than " + std::to_string(MAX_JSON_BYTES) + " bytes";
+        return false;
+    }
+    if (json_depth(bytes.data() + offset, length, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        why = "its JSON nests deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
+        return false;
+    }
+    return true;
+}
+
+// Every node has at most one parent and the hierarchy from the roots is no
+// deeper than MAX_DEPTH: a broken file can neither loop nor make the scene
+// layer build one node many times over.
+bool check_hierarchy(const ModelData& data, std::string& why) {
+    std::vector<int> parent(data.nodes.size(), -1);
+    for (std::size_t i = 0; i < data.nodes.size(); ++i)
+        for (int c : data.nodes[i].children) {
+            if (parent[std::size_t(c)] != -1 || c == int(i)) {
+                why = "node " + std::to_string(c) + " has more than one parent";
+                return false;
+            }
+            parent[std::size_t(c)] = int(i);
+        }
+    // With one parent each, a node on a cycle never reaches a node without a parent.
+    std::vector<int> depth(data.nodes.size(), -1);
+    for (std::size_t i = 0; i < data.nodes.size(); ++i) {
+        std::vector<int> chain;
+        int at = int(i);
+        while (at != -1 && depth[std::size_t(at)] == -1 && chain.size() <= data.nodes.size()) {
+            chain.push_back(at);
+            at = parent[std::size_t(at)];
+        }
+        if (chain.size() > data.nodes.size()) {
+            why = "node hierarchy has a cycle";
+            return false;
+        }
+        int d = at == -1 ? -1 : depth[std::size_t(at)];
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[std::size_t(*it)] = ++d;
+        if (d > MAX_DEPTH) {
+            why = "node hierarchy is deeper than " + std::to_string(MAX_DEPTH) + " levels";
+            return false;
+        }
+    }
+    return true;
+}
+
 double number(const tinygltf::Value& obj, const char* key, double fallback) {
     if (!obj.IsObject() || !obj.Has(key)) return fallback;
     const auto& v = obj.Get(key);
@@ -113,17 +256,41 @@ double number(const tinygltf::Value& obj, const char* key, double fallback) {
 }  // namespace
 
 bool load(const std::string& path, ModelData& out, std::string* error) {
-    tinygltf::TinyGLTF loader;
-    tinygltf::Model m;
-    std::string err, warn;
-    bool binary = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".glb") == 0 ||
-                                       path.compare(path.size() - 4, 4, ".GLB") == 0);
+    try {
+        return load_checked(path, out, error);
+    } catch (const std::exception& e) {
+        // tinygltf can throw on some damaged files (a zero-length binary buffer, say).
+        if (error) *error = "cannot load model " + path + ": " + e.what();
+        return false;
+    }
+}
+
+namespace {
+
+bool load_checked(const std::string& path, ModelData& out, std::string* error) {
     if (!std::filesystem::exists(path)) {
         if (error) *error = "no such model: " + path;
         return false;
     }
-    bool ok = binary ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
-                     : loader.LoadASCIIFromFile(&m, &err, &warn, path);
+    std::vector<unsigned char> bytes;
+    std::string why;
+    // A binary model starts with its magic, whatever the file is called.
+    const bool binary = [&] {
+        if (!read_model_file(path, bytes, why)) return false;
+        return bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    }();
+    if (!why.empty() || !check_json_part(bytes, binary, why)) {
+        if (error) *error = "cannot load model " + path + ": the file " + why;
+        return false;
+    }
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(&load_image, nullptr);
+    tinygltf::Model m;
+    std::string err, warn;
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), unsigned(bytes.size()), dir)
+                     : loader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                                  unsigned(bytes.size()), dir);
     if (!ok) {
         if (error) *error = "cannot load model " + path + ": " + err;
         return false;
@@ -131,13 +298,16 @@ bool load(const std::string& path, ModelData& out, std::string* error) {
     ModelData data;
     data.path = path;
     std::filesystem::path fp(path);
-    std::string dir = fp.parent_path().string();
     std::string stem = fp.stem().string();
 
     for (std::size_t i = 0; i < m.images.size(); ++i) {
         const auto& img = m.images[i];
         Image im;
-        if (img.width > 0 && img.height > 0 && !img.image.empty()) {
+        const std::size_t bytes_per_channel = img.bits == 16 ? 2 : 1;
+        if (img.width > 0 && img.height > 0 && img.component >= 1 && img.component <= 4 &&
+            (img.bits == 8 || img.bits == 16) &&
+            img.image.size() == std::size_t(img.width) * std::size_t(img.height) * std::size_t(img.component) *
+                                    bytes_per_channel) {
             im.width = img.width;
             im.height = img.height;
             int comp = img.component;
@@ -286,27 +456,14 @@ bool load(const std::string& path, ModelData& out, std::string* error) {
         for (std::size_t i = 0; i < data.nodes.size(); ++i)
             if (!child[i]) data.roots.push_back(int(i));
     }
-    // A node that is its own ancestor would make the scene layer recurse forever.
-    std::vector<int> state(data.nodes.size(), 0);
-    bool cyclic = false;
-    std::function<void(int)> visit = [&](int i) {
-        if (cyclic) return;
-        if (state[std::size_t(i)] == 1) {
-            cyclic = true;
-            return;
-        }
-        if (state[std::size_t(i)] == 2) return;
-        state[std::size_t(i)] = 1;
-        for (int c : data.nodes[std::size_t(i)].children) visit(c);
-        state[std::size_t(i)] = 2;
-    };
-    for (int r : data.roots) visit(r);
-    if (cyclic) {
-        if (error) *error = "model " + path + ": node hierarchy has a cycle";
+    if (!check_hierarchy(data, why)) {
+        if (error) *error = "model " + path + ": " + why;
         return false;
     }
     out = std::move(data);
     return true;
 }
+
+}  // namespace
 
 }  // namespace velk::gltf_loader

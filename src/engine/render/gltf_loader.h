@@ -4,6 +4,7 @@
 // The scene layer turns this into nodes.
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,19 @@ struct ModelData {
 
 namespace gltf_loader {
 
-// Colours come out in the engine's convention (sRGB); vertex colours are kept
-// on the surfaces but not used as albedo unless a material asks for them.
+// What a model may take: the shipped models are a few MB with a JSON part of
+// some 100 kB nesting a few levels and node trees a few levels deep. Beyond
+// these a file is refused; within them a read takes some 30 times the JSON
+// part plus a few times the file in memory, and embedded pictures are held to
+// the picture reader's limits.
+inline constexpr std::size_t MAX_FILE_BYTES = 64u << 20;
+inline constexpr std::size_t MAX_JSON_BYTES = 4u << 20;
+inline constexpr int MAX_JSON_DEPTH = 64;
+inline constexpr int MAX_DEPTH = 256;
+
+// Reads a binary (.glb, known by its magic) or text glTF file. Colours come
+// out in the engine's convention (sRGB); vertex colours are kept on the
+// surfaces but not used as albedo unless a material asks for them.
 bool load(const std::string& path, ModelData& out, std::string* error = nullptr);
 
 }  // namespace gltf_loader

@@ -5,6 +5,8 @@
 #include <tinyexr.h>
 
 #include <algorithm>
+#include <climits>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,8 +65,22 @@ static bool take_stb(std::uint8_t* data, int w, int h, Image& out) {
     return true;
 }
 
+// Whether a picture of this size may be read; the reason in `error` when not.
+static bool size_allowed(std::int64_t w, std::int64_t h, std::int64_t max_pixels, const std::string& what,
+                         std::string* error) {
+    if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE || w * h > max_pixels) {
+        set_error(error, what + " claims " + std::to_string(w) + " x " + std::to_string(h) +
+                             " pixels, more than is read (" + std::to_string(MAX_SIDE) + " a side, " +
+                             std::to_string(max_pixels) + " in all)");
+        return false;
+    }
+    return true;
+}
+
 bool load_png(const std::string& path, Image& out, std::string* error) {
     int w = 0, h = 0, comp = 0;
+    if (stbi_info(path.c_str(), &w, &h, &comp) && !size_allowed(w, h, MAX_PIXELS, "image " + path, error))
+        return false;
     std::uint8_t* data = stbi_load(path.c_str(), &w, &h, &comp, 4);
     if (!data) {
         set_error(error, "cannot read image " + path + ": " +
@@ -76,6 +92,13 @@ bool load_png(const std::string& path, Image& out, std::string* error) {
 
 bool load_png_memory(const std::uint8_t* bytes, std::size_t size, Image& out, std::string* error) {
     int w = 0, h = 0, comp = 0;
+    if (size > std::size_t(INT_MAX)) {
+        set_error(error, "cannot decode image: larger than " + std::to_string(INT_MAX) + " bytes");
+        return false;
+    }
+    if (stbi_info_from_memory(bytes, int(size), &w, &h, &comp) &&
+        !size_allowed(w, h, MAX_PIXELS, "image", error))
+        return false;
     std::uint8_t* data = stbi_load_from_memory(bytes, int(size), &w, &h, &comp, 4);
     if (!data) {
         set_error(error, std::string("cannot decode image: ") +
@@ -98,18 +121,121 @@ bool save_png(const std::string& path, const Image& image, std::string* error) {
 }
 
 bool load_exr(const std::string& path, FloatImage& out, std::string* error) {
-    float* rgba = nullptr;
-    int w = 0, h = 0;
-    const char* err = nullptr;
-    if (LoadEXR(&rgba, &w, &h, path.c_str(), &err) != TINYEXR_SUCCESS) {
-        set_error(error, "cannot read EXR " + path + ": " + (err ? err : "unknown"));
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            set_error(error, "cannot read EXR " + path + ": the file cannot be opened");
+            return false;
+        }
+        // In pieces up to just past the limit, so a huge file costs no more.
+        char buffer[1 << 16];
+        while (in) {
+            in.read(buffer, sizeof buffer);
+            bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+            if (bytes.size() > MAX_EXR_FILE_BYTES) {
+                set_error(error, "cannot read EXR " + path + ": larger than " +
+                                     std::to_string(MAX_EXR_FILE_BYTES) + " bytes");
+                return false;
+            }
+        }
+    }
+    // tinyexr's one-call reader leaks its header on a damaged file and reads
+    // tiles without bounds, so the steps are taken here: version, header (the
+    // size checked before anything is decoded), image, then the channels.
+    const auto fail = [&](std::string why) {
+        set_error(error, "cannot read EXR " + path + ": " + why);
+        return false;
+    };
+    const auto tinyexr_error = [](const char* err, const char* otherwise) {
+        std::string why = err ? err : otherwise;
         if (err) FreeEXRErrorMessage(err);
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        return why;
+    };
+    EXRVersion version;
+    if (bytes.empty() || ParseEXRVersionFromMemory(&version, bytes.data(), bytes.size()) != TINYEXR_SUCCESS)
+        return fail("not an EXR file");
+    if (version.multipart || version.non_image) return fail("multi-part and deep images are not read");
+    EXRHeader header;
+    InitEXRHeader(&header);
+    const char* err = nullptr;
+    if (ParseEXRHeaderFromMemory(&header, &version, bytes.data(), bytes.size(), &err) != TINYEXR_SUCCESS) {
+        FreeEXRHeader(&header);
+        return fail(tinyexr_error(err, "damaged header"));
+    }
+    const std::int64_t claimed_w = std::int64_t(header.data_window.max_x) - header.data_window.min_x + 1;
+    const std::int64_t claimed_h = std::int64_t(header.data_window.max_y) - header.data_window.min_y + 1;
+    if (!size_allowed(claimed_w, claimed_h, MAX_FLOAT_PIXELS, "EXR " + path, error)) {
+        FreeEXRHeader(&header);
         return false;
     }
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(rgba, rgba + std::size_t(w) * std::size_t(h) * 4);
-    std::free(rgba);
+    for (int c = 0; c < header.num_channels; ++c) {
+        if (header.pixel_types[c] == TINYEXR_PIXELTYPE_UINT) {
+            FreeEXRHeader(&header);
+            return fail("integer channels are not read");
+        }
+        header.requested_pixel_types[c] = TINYEXR_PIXELTYPE_FLOAT;
+    }
+    EXRImage image;
+    InitEXRImage(&image);
+    // tinyexr frees a failed image by its channel count, which it sets only on
+    // success: set beforehand, the channels of a damaged file are freed too.
+    image.num_channels = header.num_channels;
+    if (LoadEXRImageFromMemory(&image, &header, bytes.data(), bytes.size(), &err) != TINYEXR_SUCCESS) {
+        // A failed image is already freed by tinyexr (its pointers left dangling).
+        FreeEXRHeader(&header);
+        return fail(tinyexr_error(err, "damaged pixels"));
+    }
+    static const char* const names[4] = {"R", "G", "B", "A"};
+    int channel[4] = {-1, -1, -1, -1};
+    for (int c = 0; c < header.num_channels; ++c)
+        for (int k = 0; k < 4; ++k)
+            if (std::strcmp(header.channels[c].name, names[k]) == 0) channel[k] = c;
+    std::string why;
+    if (header.num_channels == 1) {
+        channel[0] = channel[1] = channel[2] = channel[3] = 0;
+    } else if (channel[0] < 0 || channel[1] < 0 || channel[2] < 0) {
+        why = "no R, G and B channels";
+    } else if (image.width != claimed_w || image.height != claimed_h) {
+        why = "the pixels do not match the header";
+    }
+    FloatImage result;
+    if (why.empty()) {
+        result.width = image.width;
+        result.height = image.height;
+        result.pixels.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 1.0f);
+        // One block of pixels (the whole scan-line image, or one tile whose
+        // rows are a whole tile wide) into place, clipped to the picture.
+        const auto put = [&](unsigned char** planes, std::int64_t x0, std::int64_t y0, int w, int h, int stride) {
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const std::int64_t x = x0 + i, y = y0 + j;
+                    if (x < 0 || y < 0 || x >= result.width || y >= result.height) continue;
+                    const std::size_t at = (std::size_t(y) * std::size_t(result.width) + std::size_t(x)) * 4;
+                    const std::size_t from = std::size_t(j) * std::size_t(stride) + std::size_t(i);
+                    for (int k = 0; k < 4; ++k)
+                        if (channel[k] >= 0)
+                            result.pixels[at + std::size_t(k)] = reinterpret_cast<const float*>(planes[channel[k]])[from];
+                }
+        };
+        if (header.tiled && image.tiles) {
+            for (int t = 0; t < image.num_tiles; ++t) {
+                const EXRTile& tile = image.tiles[t];
+                put(tile.images, std::int64_t(tile.offset_x) * header.tile_size_x,
+                    std::int64_t(tile.offset_y) * header.tile_size_y, std::min(tile.width, header.tile_size_x),
+                    std::min(tile.height, header.tile_size_y), header.tile_size_x);
+            }
+        } else if (!header.tiled && image.images) {
+            put(image.images, 0, 0, image.width, image.height, image.width);
+        } else {
+            why = "no pixels";
+        }
+    }
+    FreeEXRImage(&image);
+    FreeEXRHeader(&header);
+    if (!why.empty()) return fail(why);
+    out = std::move(result);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 
 #include "game/snooker_geometry.h"
@@ -22,6 +21,10 @@ constexpr double MODEL_BALL_RADIUS = 0.02625;
 // Gap between neighbouring reds (and between the pink and the apex red), in
 // model units: close, never touching.
 constexpr double MODEL_RED_GAP = 0.00002;
+
+// The rack file nests three levels deep.
+constexpr int MAX_JSON_DEPTH = 16;
+struct TooDeep {};
 
 bool parse_id(const std::string& key, int& id) {
     const char* first = key.data();
@@ -54,8 +57,19 @@ const std::string& SnookerRack::path() { return path_in_use(); }
 void SnookerRack::set_path(std::string path) { path_in_use() = std::move(path); }
 
 SnookerRackFile SnookerRack::parse(const std::string& text) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return failed("not valid JSON");
+    if (text.size() > MAX_FILE_BYTES) return failed(fmt::format("larger than {} bytes", MAX_FILE_BYTES));
+    nlohmann::json doc;
+    try {
+        // Nesting deeper than any rack file is refused before it is built.
+        doc = nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+            return true;
+        });
+    } catch (const nlohmann::json::exception&) {
+        return failed("not valid JSON");
+    } catch (const TooDeep&) {
+        return failed(fmt::format("nested deeper than {} levels", MAX_JSON_DEPTH));
+    }
     if (!doc.is_object() || !doc.contains("rack") || !doc["rack"].is_object())
         return failed("no \"rack\" object");
     SnookerRackFile out;
@@ -65,10 +79,10 @@ SnookerRackFile SnookerRack::parse(const std::string& text) {
         if (!parse_id(key, id)) return failed(fmt::format("\"{}\" is not a ball id", key));
         if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
             return failed(fmt::format("ball {}: the position is not [x, y]", key));
-        const Vec2 p{value[0].get<double>(), value[1].get<double>()};
+        const Vec2 p = Vec2{value[0].get<double>(), value[1].get<double>()} * Snooker::SCALE;
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return failed(fmt::format("ball {}: the position is not finite", key));
-        out.balls[id] = p * Snooker::SCALE;
+        out.balls[id] = p;
         any_object_ball = any_object_ball || id > 0;
     }
     if (!any_object_ball) return failed("the rack holds no object ball");
@@ -78,9 +92,14 @@ SnookerRackFile SnookerRack::parse(const std::string& text) {
 SnookerRackFile SnookerRack::read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return failed(fmt::format("{} could not be opened", path));
-    std::ostringstream text;
-    text << in.rdbuf();
-    SnookerRackFile out = parse(text.str());
+    // Read in pieces up to just past the limit, so a huge file costs no more.
+    std::string text;
+    char buffer[1 << 16];
+    while (in && text.size() <= MAX_FILE_BYTES) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    SnookerRackFile out = parse(text);
     if (!out.ok()) out.error = fmt::format("{}: {}", path, out.error);
     return out;
 }

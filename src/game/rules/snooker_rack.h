@@ -2,6 +2,7 @@
 // The snooker rack: ball id -> table position, read from the asset
 // description models/snooker_asset_spec.json (key "rack", positions in the
 // snooker model's units, scaled to the simulation's ball radius on reading).
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // (tests and tools point it at their own file).
     static const std::string& path();
     static void set_path(std::string path);
+
+    // The file is under a kilobyte; one beyond this is refused unread.
+    static constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
 
     // Reads and checks one file. Any fault (missing file, bad JSON, no "rack"
     // object, a key that is not a ball id 0..21, a value that is not [x, y],

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
+
+#include "game/text_file.h"
 
 namespace velk {
 
@@ -90,8 +90,16 @@ bool starts_with_word(std::string_view line, std::string_view word, std::string_
 
 PoCatalogue PoCatalogue::parse(std::string_view text, std::vector<std::string>* errors) {
     PoCatalogue cat;
+    // A damaged file may be all errors: the first ones tell the story.
+    constexpr std::size_t MAX_REPORTED = 50;
+    const std::size_t reported_before = errors ? errors->size() : 0;
+    std::size_t unreported = 0;
     auto report = [&](int line, std::string_view what) {
-        if (errors) errors->push_back(fmt::format("line {}: {}", line, what));
+        if (!errors) return;
+        if (errors->size() - reported_before < MAX_REPORTED)
+            errors->push_back(fmt::format("line {}: {}", line, what.substr(0, 200)));
+        else
+            ++unreported;
     };
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
@@ -226,16 +234,18 @@ PoCatalogue PoCatalogue::parse(std::string_view text, std::vector<std::string>* 
         }
     }
     finish();
+    if (unreported > 0) errors->push_back(fmt::format("{} more problems", unreported));
     return cat;
 }
 
 std::optional<PoCatalogue> PoCatalogue::load(const std::string& path, std::vector<std::string>* errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse(ss.str(), errors);
+    std::string why;
+    auto text = read_text_file(path, MAX_FILE_BYTES, &why);
+    if (!text) {
+        if (errors) errors->push_back(std::move(why));
+        return std::nullopt;
+    }
+    return parse(*text, errors);
 }
 
 const std::string* PoCatalogue::find(std::string_view key) const {

@@ -2,6 +2,7 @@
 // A gettext PO catalogue read by our own parser: msgid is the translation key,
 // msgstr its text in the catalogue's language.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +16,12 @@ public:
     // Parses PO text (UTF-8). Entries that parse are kept; every problem is added
     // to `errors` as "line N: what" and the broken entry is dropped.
     static PoCatalogue parse(std::string_view text, std::vector<std::string>* errors = nullptr);
-    // Reads and parses a file; nothing when the file cannot be read.
+    // The shipped catalogues hold a few hundred entries in some 20 kB; a file
+    // beyond this is not a catalogue of this game and is not read.
+    static constexpr std::size_t MAX_FILE_BYTES = 4 << 20;
+
+    // Reads and parses a file; nothing (with the reason added to `errors`) when
+    // the file cannot be read or is larger than MAX_FILE_BYTES.
     static std::optional<PoCatalogue> load(const std::string& path,
                                            std::vector<std::string>* errors = nullptr);
 
