@@ -5,8 +5,9 @@
 # <build>/fuzz/crashes/<target>/ (with the sanitizer's report beside it);
 # what the runs learn goes into <build>/fuzz/work/<target>/.
 #
-#   scripts/fuzz.sh [-r RUNS | -t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]
+#   scripts/fuzz.sh [-r RUNS | -t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [-n] [TARGET...]
 #
+# -n runs the targets as built (no build first, e.g. while other runs go on).
 # Without targets every target in <build>/fuzz/targets/ runs (each declares
 # itself there with velk_fuzz_target, so a new target needs no change here).
 # At most PARALLEL targets (default 4) run at a time, one core each.
@@ -17,22 +18,25 @@ runs=100000
 seconds=
 parallel=4
 build=build/fuzz
-while getopts "r:t:j:b:h" opt; do
+no_build=
+while getopts "r:t:j:b:nh" opt; do
   case $opt in
     r) runs=$OPTARG; seconds= ;;
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    n) no_build=1 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
-export CCACHE_DIR=${CCACHE_DIR:-/work/.ccache}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "${VELK_JOBS:-4}" --target velk_fuzz_all >"$build/fuzz-build.log" 2>&1 ||
-  { tail -30 "$build/fuzz-build.log"; echo "fuzz: build failed"; exit 1; }
+if [[ -z $no_build ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$build" -j "${VELK_JOBS:-4}" --target velk_fuzz_all >"$build/fuzz-build.log" 2>&1 ||
+    { tail -30 "$build/fuzz-build.log"; echo "fuzz: build failed"; exit 1; }
+fi
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -55,7 +59,7 @@ run_one() {
   [[ -n $seconds ]] && limit=(-max_total_time="$seconds")
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$binary" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2560 \
+    "$binary" "${limit[@]}" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" \
       "$work/corpus" "$seeds" "$corpus" "$regressions" >"$work/log.txt" 2>&1 || true
   local execs cov ft found

@@ -236,6 +236,9 @@ std::string IniFile::to_text() const {
         if (!s.name.empty() || &s != &_sections.front()) out += fmt::format("[{}]\n", s.name);
         for (const auto& [k, v] : s.entries) out += fmt::format("{}={}\n", k, value_text(v));
     }
+    // The reader drops a byte order mark at the start: a first entry whose name
+    // begins with one keeps it behind a mark of its own.
+    if (out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.insert(0, "\xEF\xBB\xBF");
     return out;
 }
 

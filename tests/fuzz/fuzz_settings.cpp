@@ -86,6 +86,9 @@ Outcome read(const std::uint8_t* data, std::size_t size) {
         check_setting(defaults[i].first, now);
         if (i != pick) check(same_value(now, before[i]), std::string(defaults[i].first) + " was lost by a write");
     }
+    // The log keeps its lines; dropped here, each run frees what it made (so
+    // libFuzzer's leak check has nothing to scan for).
+    ErrorLog::clear();
     if (!bad.empty()) return refused("bad lines: " + bad.front());
     return ok();
 }

@@ -77,8 +77,28 @@ static bool size_allowed(std::int64_t w, std::int64_t h, std::int64_t max_pixels
     return true;
 }
 
+// The pictures read are PNG, or JPEG inside a model. The other formats stb
+// knows are not tried: TGA has no signature, so any damaged file may pass for
+// one, and it reads a picture of zeros as large as its header claims.
+static bool known_format(const std::uint8_t* bytes, std::size_t size) {
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const std::uint8_t jpeg[3] = {0xFF, 0xD8, 0xFF};
+    return (size >= 8 && std::memcmp(bytes, png, 8) == 0) || (size >= 3 && std::memcmp(bytes, jpeg, 3) == 0);
+}
+
+static bool known_format(const std::string& path) {
+    std::uint8_t head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return known_format(head, std::size_t(in.gcount()));
+}
+
 bool load_png(const std::string& path, Image& out, std::string* error) {
     int w = 0, h = 0, comp = 0;
+    if (!known_format(path)) {
+        set_error(error, "cannot read image " + path + ": not a PNG or JPEG file");
+        return false;
+    }
     if (stbi_info(path.c_str(), &w, &h, &comp) && !size_allowed(w, h, MAX_PIXELS, "image " + path, error))
         return false;
     std::uint8_t* data = stbi_load(path.c_str(), &w, &h, &comp, 4);
@@ -94,6 +114,10 @@ bool load_png_memory(const std::uint8_t* bytes, std::size_t size, Image& out, st
     int w = 0, h = 0, comp = 0;
     if (size > std::size_t(INT_MAX)) {
         set_error(error, "cannot decode image: larger than " + std::to_string(INT_MAX) + " bytes");
+        return false;
+    }
+    if (!known_format(bytes, size)) {
+        set_error(error, "cannot decode image: not a PNG or JPEG picture");
         return false;
     }
     if (stbi_info_from_memory(bytes, int(size), &w, &h, &comp) &&
@@ -169,6 +193,15 @@ bool load_exr(const std::string& path, FloatImage& out, std::string* error) {
     if (!size_allowed(claimed_w, claimed_h, MAX_FLOAT_PIXELS, "EXR " + path, error)) {
         FreeEXRHeader(&header);
         return false;
+    }
+    // tinyexr's PIZ decoder reads past a damaged block's end; our pictures are
+    // written plain or ZIP compressed, so only the simple compressions are read.
+    if (header.compression_type != TINYEXR_COMPRESSIONTYPE_NONE &&
+        header.compression_type != TINYEXR_COMPRESSIONTYPE_RLE &&
+        header.compression_type != TINYEXR_COMPRESSIONTYPE_ZIPS &&
+        header.compression_type != TINYEXR_COMPRESSIONTYPE_ZIP) {
+        FreeEXRHeader(&header);
+        return fail("compression " + std::to_string(header.compression_type) + " is not read");
     }
     for (int c = 0; c < header.num_channels; ++c) {
         if (header.pixel_types[c] == TINYEXR_PIXELTYPE_UINT) {

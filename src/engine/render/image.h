@@ -33,10 +33,10 @@ namespace image_io {
 
 // The largest pictures read: every shipped picture is far smaller. A file that
 // claims more is refused before anything is decoded, so a read takes at most
-// about twice the decoded picture: 128 MB for an 8-bit picture, 256 MB for a
+// about twice the decoded picture: 64 MB for an 8-bit picture, 256 MB for a
 // float one.
 inline constexpr int MAX_SIDE = 16384;
-inline constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 25;
+inline constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 24;
 inline constexpr std::int64_t MAX_FLOAT_PIXELS = std::int64_t{1} << 24;
 inline constexpr std::size_t MAX_EXR_FILE_BYTES = std::size_t{512} << 20;
 
