@@ -56,7 +56,7 @@ function(velk_bench name)
   add_dependencies(${name} velk_res)
 endfunction()
 
-# velk_fuzz_target(name SOURCES ... LIBS ... SEEDS ... GOOD file): one reader
+# velk_fuzz_target(name SOURCES ... LIBS ... [SEEDS file...] GOOD file): one reader
 # under fuzzing, declared once. The sources define velk::fuzz::init and
 # velk::fuzz::read (tests/fuzz/fuzz_target.h).
 # - With VELK_FUZZ: the libFuzzer executable fuzz_<name>, listed for
@@ -64,11 +64,17 @@ endfunction()
 # - Otherwise (with the tests): fuzz_replay_<name>, which CTest runs over the
 #   seeds and every regression input; each must be read or refused with a
 #   reason, and the GOOD file must read after each of them.
-# Seeds: the committed tests/fuzz/corpus/<name>/, the SEEDS files and folders
+# Seeds: the committed tests/fuzz/corpus/<name>/, the SEEDS files
 # (copied at build time into <build>/fuzz/seeds/<name>/, where generated seeds
 # go too). Regression inputs: tests/fuzz/regressions/<name>/.
 function(velk_fuzz_target name)
+  if(NOT VELK_FUZZ AND NOT VELK_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(A "" "GOOD" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(NOT A_GOOD)
+    message(FATAL_ERROR "velk_fuzz_target(${name}): name a GOOD file that must always read")
+  endif()
   set(fuzz_dir "${CMAKE_SOURCE_DIR}/tests/fuzz")
   set(seed_dir "${CMAKE_BINARY_DIR}/fuzz/seeds/${name}")
   set(corpus_dir "${fuzz_dir}/corpus/${name}")
@@ -87,15 +93,13 @@ function(velk_fuzz_target name)
     file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz/targets/${name}.txt"
       CONTENT "binary=$<TARGET_FILE:${exe}>\nseeds=${seed_dir}\ncorpus=${corpus_dir}\nregressions=${regression_dir}\n")
     add_dependencies(velk_fuzz_all ${exe} fuzz_seeds_${name})
-  elseif(VELK_BUILD_TESTS)
+  else()
     set(exe fuzz_replay_${name})
     add_executable(${exe} ${A_SOURCES} "${fuzz_dir}/replay_main.cpp" "${fuzz_dir}/fuzz_support.cpp")
     add_dependencies(${exe} fuzz_seeds_${name})
     add_test(NAME fuzz_replay_${name}
       COMMAND ${exe} --good "${A_GOOD}" "${seed_dir}" "${corpus_dir}" "${regression_dir}")
     set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 120)
-  else()
-    return()
   endif()
   target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${fuzz_dir}/..")
   target_link_libraries(${exe} PRIVATE ${A_LIBS})

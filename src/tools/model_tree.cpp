@@ -187,6 +187,12 @@ bool ModelTree::load_glb(const std::string& path, std::string& error) {
 bool ModelTree::load_checked(const std::string& path, std::string& error) {
     tinygltf::Model m;
     tinygltf::TinyGLTF loader;
+    // The tools need the geometry only: pictures are not decoded at all.
+    loader.SetImageLoader(
+        [](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+            return true;
+        },
+        nullptr);
     std::string warn, err;
     if (!loader.LoadBinaryFromFile(&m, &err, &warn, path)) {
         error = "cannot read " + path + (err.empty() ? "" : ": " + err);

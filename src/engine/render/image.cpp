@@ -77,13 +77,13 @@ static bool size_allowed(std::int64_t w, std::int64_t h, std::int64_t max_pixels
     return true;
 }
 
-// The pictures read are PNG, or JPEG inside a model. The other formats stb
-// knows are not tried: TGA has no signature, so any damaged file may pass for
-// one, and it reads a picture of zeros as large as its header claims.
+// The pictures read are PNG, also inside models. The other formats stb knows
+// are not tried: TGA has no signature, so any damaged file may pass for one
+// and read as a picture of zeros as large as its header claims, and stb's JPEG
+// decoder writes past a table on a damaged file.
 static bool known_format(const std::uint8_t* bytes, std::size_t size) {
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    static const std::uint8_t jpeg[3] = {0xFF, 0xD8, 0xFF};
-    return (size >= 8 && std::memcmp(bytes, png, 8) == 0) || (size >= 3 && std::memcmp(bytes, jpeg, 3) == 0);
+    return size >= 8 && std::memcmp(bytes, png, 8) == 0;
 }
 
 static bool known_format(const std::string& path) {
@@ -96,7 +96,7 @@ static bool known_format(const std::string& path) {
 bool load_png(const std::string& path, Image& out, std::string* error) {
     int w = 0, h = 0, comp = 0;
     if (!known_format(path)) {
-        set_error(error, "cannot read image " + path + ": not a PNG or JPEG file");
+        set_error(error, "cannot read image " + path + ": not a PNG file");
         return false;
     }
     if (stbi_info(path.c_str(), &w, &h, &comp) && !size_allowed(w, h, MAX_PIXELS, "image " + path, error))
@@ -117,7 +117,7 @@ bool load_png_memory(const std::uint8_t* bytes, std::size_t size, Image& out, st
         return false;
     }
     if (!known_format(bytes, size)) {
-        set_error(error, "cannot decode image: not a PNG or JPEG picture");
+        set_error(error, "cannot decode image: not a PNG picture");
         return false;
     }
     if (stbi_info_from_memory(bytes, int(size), &w, &h, &comp) &&
