@@ -180,7 +180,10 @@ bool load_exr(const std::string& path, FloatImage& out, std::string* error) {
     EXRVersion version;
     if (bytes.empty() || ParseEXRVersionFromMemory(&version, bytes.data(), bytes.size()) != TINYEXR_SUCCESS)
         return fail("not an EXR file");
-    if (version.multipart || version.non_image) return fail("multi-part and deep images are not read");
+    // Our panoramas are single scan-line images; tinyexr reads the tile
+    // attribute of other kinds without checking its size.
+    if (version.multipart || version.non_image || version.tiled)
+        return fail("tiled, multi-part and deep images are not read");
     EXRHeader header;
     InitEXRHeader(&header);
     const char* err = nullptr;
@@ -238,29 +241,13 @@ bool load_exr(const std::string& path, FloatImage& out, std::string* error) {
         result.width = image.width;
         result.height = image.height;
         result.pixels.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 1.0f);
-        // One block of pixels (the whole scan-line image, or one tile whose
-        // rows are a whole tile wide) into place, clipped to the picture.
-        const auto put = [&](unsigned char** planes, std::int64_t x0, std::int64_t y0, int w, int h, int stride) {
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i) {
-                    const std::int64_t x = x0 + i, y = y0 + j;
-                    if (x < 0 || y < 0 || x >= result.width || y >= result.height) continue;
-                    const std::size_t at = (std::size_t(y) * std::size_t(result.width) + std::size_t(x)) * 4;
-                    const std::size_t from = std::size_t(j) * std::size_t(stride) + std::size_t(i);
-                    for (int k = 0; k < 4; ++k)
-                        if (channel[k] >= 0)
-                            result.pixels[at + std::size_t(k)] = reinterpret_cast<const float*>(planes[channel[k]])[from];
-                }
-        };
-        if (header.tiled && image.tiles) {
-            for (int t = 0; t < image.num_tiles; ++t) {
-                const EXRTile& tile = image.tiles[t];
-                put(tile.images, std::int64_t(tile.offset_x) * header.tile_size_x,
-                    std::int64_t(tile.offset_y) * header.tile_size_y, std::min(tile.width, header.tile_size_x),
-                    std::min(tile.height, header.tile_size_y), header.tile_size_x);
+        if (image.images && !header.tiled) {
+            const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+            for (int k = 0; k < 4; ++k) {
+                if (channel[k] < 0) continue;  // no alpha: opaque
+                const float* plane = reinterpret_cast<const float*>(image.images[channel[k]]);
+                for (std::size_t i = 0; i < count; ++i) result.pixels[i * 4 + std::size_t(k)] = plane[i];
             }
-        } else if (!header.tiled && image.images) {
-            put(image.images, 0, 0, image.width, image.height, image.width);
         } else {
             why = "no pixels";
         }
