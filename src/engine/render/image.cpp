@@ -197,6 +197,13 @@ bool load_exr(const std::string& path, FloatImage& out, std::string* error) {
         FreeEXRHeader(&header);
         return false;
     }
+    // tinyexr sizes its offset table by the chunk count the header claims: each
+    // chunk holds a line at least, and its offset is in the file.
+    if (header.chunk_count > 0 &&
+        (header.chunk_count > claimed_h || std::size_t(header.chunk_count) * 8 > bytes.size())) {
+        FreeEXRHeader(&header);
+        return fail("the header claims " + std::to_string(header.chunk_count) + " chunks");
+    }
     // tinyexr's PIZ decoder reads past a damaged block's end; our pictures are
     // written plain or ZIP compressed, so only the simple compressions are read.
     if (header.compression_type != TINYEXR_COMPRESSIONTYPE_NONE &&
