@@ -226,7 +226,14 @@ bool ModelTree::load_checked(const std::string& path, std::string& error) {
                     error = "mesh " + gm.name + ": " + (error.empty() ? "bad index list" : error);
                     return false;
                 }
-                for (const auto& d : data) s.indices.push_back(static_cast<uint32_t>(d[0]));
+                for (const auto& d : data) {
+                    // Checked before the cast: an index list of floats may hold anything.
+                    if (!(d[0] >= 0.0 && d[0] < static_cast<double>(s.positions.size()))) {
+                        error = "mesh " + gm.name + " has an index out of range";
+                        return false;
+                    }
+                    s.indices.push_back(static_cast<uint32_t>(d[0]));
+                }
             } else {
                 for (size_t i = 0; i < s.positions.size(); ++i) s.indices.push_back(static_cast<uint32_t>(i));
             }
