@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ball_atlas.h"
 #include "ball_models.h"
 #include "carom_layout.h"
 #include "cue_model.h"
@@ -20,7 +21,9 @@ bool generate_models(const std::string& dir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto at = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
-    return write_table_model(pool_table_design(), at("billiard_table.glb"), error) &&
+    // The ball model names the atlases by their place beside the models folder.
+    const std::string res_root = (std::filesystem::path(dir) / "..").lexically_normal().string();
+    return write_ball_atlases(res_root, error) && write_table_model(pool_table_design(), at("billiard_table.glb"), error) &&
            write_table_model(snooker_table_design(), at("table_snooker.glb"), error) &&
            write_table_model(carom_table_design(), at("table_carom.glb"), error) &&
            build_pool_balls().write_glb(at("billiard_balls.glb"), error) &&

@@ -8,7 +8,8 @@ namespace velk::assetgen {
 // The file names written into the models folder.
 std::vector<std::string> generated_model_files();
 
-// Writes them all into dir; false with a message on the first failure.
+// Writes them all into dir, and the ball atlases into dir/../assets/balls;
+// false with a message on the first failure.
 bool generate_models(const std::string& dir, std::string& error);
 
 // Writes the carom layout file.

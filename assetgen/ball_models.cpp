@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "ball_atlas.h"
 #include "shapes.h"
 
 namespace velk::assetgen {
@@ -27,27 +28,6 @@ constexpr double ACROSS_STEP = 0.0572;
 constexpr Vec2 FOOT{0.635, 0.0};
 constexpr Vec2 HEAD{-0.635, 0.0};
 
-std::array<double, 4> pool_color(int id) {
-    switch (id % 8) {
-        case 1:
-            return srgb(0xF2, 0xC0, 0x12);  // yellow
-        case 2:
-            return srgb(0x1B, 0x3F, 0xA0);  // blue
-        case 3:
-            return srgb(0xC8, 0x18, 0x1E);  // red
-        case 4:
-            return srgb(0x4B, 0x22, 0x70);  // purple
-        case 5:
-            return srgb(0xEC, 0x6A, 0x12);  // orange
-        case 6:
-            return srgb(0x0E, 0x7A, 0x3A);  // green
-        case 7:
-            return srgb(0x7A, 0x1A, 0x14);  // maroon
-        default:
-            return id == 8 ? srgb(0x14, 0x14, 0x14) : srgb(0xF4, 0xF1, 0xE6);
-    }
-}
-
 std::array<double, 4> snooker_color(int id) {
     if (id >= 1 && id <= 15) return srgb(0xC8, 0x14, 0x1A);
     switch (id) {
@@ -67,8 +47,6 @@ std::array<double, 4> snooker_color(int id) {
             return srgb(0xF4, 0xF1, 0xE6);
     }
 }
-
-constexpr double STRIPE_BAND = 0.45;  // the stripe covers |z| < 0.45 r
 
 Mesh ball_mesh(const std::string& name, const std::string& material, const std::string& cap_material,
                double r, bool stripe) {
@@ -97,14 +75,12 @@ std::map<int, Vec2> pool_rack_positions() {
 
 GltfDocument build_pool_balls() {
     GltfDocument doc;
-    for (int id = 0; id <= 15; ++id) {
-        doc.add_material({fmt::format("MAT_Ball_{:02d}", id), pool_color(id), 0.0, 0.12});
-    }
-    doc.add_material({"MAT_Ball_Stripe_White", srgb(0xF4, 0xF1, 0xE6), 0.0, 0.12});
+    // One material for every ball: the atlas holds each ball's picture in its cell.
+    doc.add_material({POOL_BALL_MATERIAL, {1.0, 1.0, 1.0, 1.0}, 0.0, 0.12}, ATLAS_URI_FROM_MODELS);
     for (const auto& [id, p] : pool_rack_positions()) {
         const std::string name = fmt::format("Ball_{:02d}", id);
-        const Mesh m = ball_mesh(name, fmt::format("MAT_Ball_{:02d}", id), "MAT_Ball_Stripe_White",
-                                 POOL_BALL_MODEL_RADIUS, id >= 9);
+        Mesh m = ball_mesh(name, POOL_BALL_MATERIAL, POOL_BALL_MATERIAL, POOL_BALL_MODEL_RADIUS, false);
+        for (auto& uv : m.primitives[0].uvs) uv = atlas_uv(id, uv[0], uv[1]);
         doc.add_root(doc.add_node(name, doc.add_mesh(m), {p.x, POOL_BALL_MODEL_RADIUS, -p.y}));
     }
     return doc;

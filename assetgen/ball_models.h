@@ -11,6 +11,7 @@ namespace velk::assetgen {
 
 inline constexpr double POOL_BALL_MODEL_RADIUS = 0.028575;
 inline constexpr double SNOOKER_BALL_MODEL_RADIUS = 0.02625;
+inline constexpr const char* POOL_BALL_MATERIAL = "MAT_Ball";
 
 // Ball id to its table position (simulation axes, model units): an 8-ball
 // rack with its apex on the foot spot, the cue ball on the head spot.

@@ -52,9 +52,10 @@ std::array<double, 4> srgb(int r, int g, int b) {
     return {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b), 1.0};
 }
 
-void GltfDocument::add_material(const MaterialDef& material) {
+void GltfDocument::add_material(const MaterialDef& material, std::string texture_uri) {
     _material_index[material.name] = static_cast<int>(_materials.size());
     _materials.push_back(material);
+    _texture_uris.push_back(std::move(texture_uri));
 }
 
 int GltfDocument::add_mesh(const Mesh& mesh) {
@@ -77,12 +78,31 @@ bool GltfDocument::write_glb(const std::string& path, std::string& error) const 
     m.asset.generator = "velk assetgen";
     m.buffers.emplace_back();
 
-    for (const auto& mat : _materials) {
+    for (std::size_t mi = 0; mi < _materials.size(); ++mi) {
+        const MaterialDef& mat = _materials[mi];
+        const std::string& texture_uri = _texture_uris[mi];
         tinygltf::Material g;
         g.name = mat.name;
         g.pbrMetallicRoughness.baseColorFactor.assign(mat.base_color.begin(), mat.base_color.end());
         g.pbrMetallicRoughness.metallicFactor = mat.metallic;
         g.pbrMetallicRoughness.roughnessFactor = mat.roughness;
+        if (!texture_uri.empty()) {
+            tinygltf::Image image;
+            image.uri = texture_uri;
+            image.mimeType = "image/png";
+            m.images.push_back(image);
+            if (m.samplers.empty()) {
+                tinygltf::Sampler sampler;
+                sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+                sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+                m.samplers.push_back(sampler);
+            }
+            tinygltf::Texture texture;
+            texture.source = int(m.images.size()) - 1;
+            texture.sampler = 0;
+            m.textures.push_back(texture);
+            g.pbrMetallicRoughness.baseColorTexture.index = int(m.textures.size()) - 1;
+        }
         m.materials.push_back(g);
     }
 
@@ -179,6 +199,10 @@ bool GltfDocument::write_glb(const std::string& path, std::string& error) const 
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     tinygltf::TinyGLTF writer;
+    // Pictures stay outside the model, named by their URI: nothing is written or embedded.
+    writer.SetImageWriter([](const std::string*, const std::string*, const tinygltf::Image*, bool, std::string*,
+                             void*) { return false; },
+                          nullptr);
     if (!writer.WriteGltfSceneToFile(&m, path, true, true, false, true)) {
         error = "cannot write " + path;
         return false;

@@ -19,7 +19,8 @@ struct MaterialDef {
 
 class GltfDocument {
 public:
-    void add_material(const MaterialDef& material);
+    // texture_uri: an external albedo picture, relative to the model file.
+    void add_material(const MaterialDef& material, std::string texture_uri = {});
     // Returns the mesh index; every primitive's material must have been added.
     int add_mesh(const Mesh& mesh);
     // Returns the node index. A node without a mesh passes mesh = -1.
@@ -39,6 +40,7 @@ private:
         std::vector<int> children;
     };
     std::vector<MaterialDef> _materials;
+    std::vector<std::string> _texture_uris;  // by material, empty: none
     std::map<std::string, int> _material_index;
     std::vector<Mesh> _meshes;
     std::vector<NodeDef> _nodes;

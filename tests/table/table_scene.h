@@ -1,6 +1,7 @@
 #pragma once
 // The free-play scene the table tests use: the generated ball, rack and cue
 // models beside a TableView under a 3D game root, on a fresh settings file.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,13 +17,14 @@ class TableSceneTest : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        models = Paths::res("models");
         game = tree.root()->make_child<Node3D>("Game");
         add_model("billiard_balls.glb", "Balls");
         add_model("racks.glb", "Racks");
     }
     Node3D* add_model(const std::string& file, const std::string& name) {
         std::string error;
-        auto m = model_scene::load_instance(Paths::res("models/" + file).string(), &error);
+        auto m = model_scene::load_instance((models / file).string(), &error);
         EXPECT_TRUE(m) << error;
         if (!m) return nullptr;
         m->set_name(name);
@@ -30,6 +32,7 @@ protected:
     }
     TableView* add_view() { return view = game->add_child(std::make_unique<TableView>()); }
 
+    std::filesystem::path models;  // the build's generated models, whatever the resource root is later
     SceneTree tree;
     Node3D* game = nullptr;
     TableView* view = nullptr;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -16,21 +17,22 @@ namespace velk {
 namespace BallLook {
 
 TextureRef atlas(bool color_blind) {
+    // Kept per file (a failure too, so it is logged once), shared by every ball model.
     static std::mutex mutex;
-    static std::array<TextureRef, 2> kept;
-    static std::array<bool, 2> tried{};
+    static std::map<std::string, TextureRef> kept;
+    const std::string path = Paths::res(color_blind ? ATLAS_CB_PATH : ATLAS_PATH).string();
     std::lock_guard lock(mutex);
-    const std::size_t i = color_blind ? 1 : 0;
-    if (!tried[i]) {
-        tried[i] = true;
+    auto it = kept.find(path);
+    if (it == kept.end()) {
         std::string error;
-        kept[i] = Texture::load(Paths::res(color_blind ? ATLAS_CB_PATH : ATLAS_PATH).string(), &error);
-        if (kept[i])
-            kept[i]->set_filter(TextureFilter::LINEAR_MIPMAP_ANISOTROPIC);
+        TextureRef t = Texture::load(path, &error);
+        if (t)
+            t->set_filter(TextureFilter::LINEAR_MIPMAP_ANISOTROPIC);
         else
             ErrorLog::error("ball atlas: " + error);
+        it = kept.emplace(path, t).first;
     }
-    return kept[i];
+    return it->second;
 }
 
 bool is_ball_atlas(std::string_view path) {
