@@ -327,6 +327,44 @@ TEST_F(GlBackendTest, BlendedSurfacesMixOverOpaqueOnes) {
     EXPECT_NEAR(c.b, 128, 3);
 }
 
+TEST_F(GlBackendTest, InstanceTransparencyBlendsThatInstanceOnly) {
+    auto back = primitives::quad({3, 2}, colour({0, 0, 1, 1}, true));
+    auto red = colour({1, 0, 0, 1}, true);
+    auto tile = primitives::quad({0.8f, 0.8f}, red);
+    RenderScene scene;
+    scene.camera = look_at({0, 0, 2}, {0, 0, 0}, 60.0f);
+    scene.items.push_back({back.get(), 0, back->surfaces[0].material.get(), glm::mat4(1.0f)});
+    DrawItem faded{tile.get(), 0, red.get(), glm::translate(glm::mat4(1.0f), {-0.5f, 0, 0.1f})};
+    faded.transparency = 0.5f;
+    scene.items.push_back(faded);
+    scene.items.push_back({tile.get(), 0, red.get(), glm::translate(glm::mat4(1.0f), {0.5f, 0, 0.1f})});
+    Image img = render(scene, view(912, 96, 64));
+    const glm::u8vec4 a = img.pixel(96 / 2 - 20, 32), b = img.pixel(96 / 2 + 20, 32);
+    EXPECT_NEAR(a.r, 128, 3);  // half the red over the blue
+    EXPECT_NEAR(a.b, 128, 3);
+    EXPECT_EQ(b.r, 255);  // the same material on another instance stays opaque
+    EXPECT_EQ(b.b, 0);
+    EXPECT_FALSE(red->transparent);
+}
+
+TEST_F(GlBackendTest, OmniLightReachesItsRangeOnly) {
+    auto floor = primitives::plane({8, 8}, colour({1, 1, 1, 1}));
+    RenderScene scene;
+    scene.camera = look_at({0, 6, 0.01f}, {0, 0, 0}, 60.0f);
+    scene.items.push_back({floor.get(), 0, floor->surfaces[0].material.get(), glm::mat4(1.0f)});
+    LightItem omni;
+    omni.type = LightItem::Type::OMNI;
+    omni.position = {-1.5f, 0.4f, 0};
+    omni.range = 1.2f;
+    omni.energy = 2.0f;
+    scene.lights.push_back(omni);
+    Image img = render(scene, view(913, 64, 64));
+    // The light sits left of the centre; the right half is out of its range.
+    const glm::u8vec4 lit = img.pixel(32 - 11, 32), dark = img.pixel(32 + 16, 32);
+    EXPECT_GT(lit.g, 120);
+    EXPECT_LT(dark.g, 10);
+}
+
 // Mean absolute difference between neighbouring pixels of a row span: the
 // contrast of fine stripes.
 float stripe_contrast(const Image& img, int y, int x0, int x1) {

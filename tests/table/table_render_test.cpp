@@ -80,7 +80,7 @@ protected:
 TEST_F(TableRender, ClothBallsAndCueShowTheirColours) {
     scene->aim = {{1, 0, 0}, {1, 0}, 0.4, 0.0, {0, 0}};
     scene->cue->update_pose();
-    draw();  // the first frame after a preset change may lack its shadows
+    draw();  // the first frame at a new shadow preset can show wrong sun shadows; the game draws on
     Image img = draw();
     const std::string path = (std::filesystem::temp_directory_path() / "velk_table_view.png").string();
     ASSERT_TRUE(image_io::save_png(path, img));

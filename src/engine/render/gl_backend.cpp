@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -133,8 +134,12 @@ struct GlBackend::Impl {
     bool gles = false;
     std::uint64_t frame = 0;
     std::uint64_t pass = 0;
-    Program standard, depth, sky, post;
-    std::unordered_map<std::uint64_t, Program> shader_programs;  // by shader source id
+    Program depth, sky;
+    // Scene programs by variant (see variant_key): standard ones, and shader
+    // materials' by (source id, variant).
+    std::unordered_map<std::uint32_t, Program> standard_programs;
+    std::array<Program, 4> post;  // by (FXAA ? 1 : 0) + (far blur ? 2 : 0)
+    std::map<std::pair<std::uint64_t, std::uint32_t>, Program> shader_programs;
     std::unordered_set<std::uint64_t> failed_shaders;
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::vector<float> vertex_scratch;  // reused by every upload
@@ -215,13 +220,21 @@ struct GlBackend::Impl {
         return t;
     }
 
+    bool link_post() {
+        for (int v = 0; v < 4; ++v) {
+            const std::string defs = std::string("#define POST_FXAA ") + ((v & 1) ? "1" : "0") +
+                                     "\n#define POST_DOF " + ((v & 2) ? "1" : "0") + "\n";
+            if (!link(post[std::size_t(v)], gl_shaders::FULLSCREEN_VERTEX, defs + gl_shaders::POST_FRAGMENT))
+                return false;
+        }
+        return true;
+    }
+
     bool init(std::string* error) {
-        standard.id = 0;
-        std::string fs_common = gl_shaders::SCENE_FRAGMENT_COMMON;
-        if (!link(standard, gl_shaders::SCENE_VERTEX, fs_common + gl_shaders::STANDARD_FRAGMENT_MAIN) ||
+        if (!standard_program(variant_key(1, 1, true, 2, 15)) || !standard_program(variant_key(0, 0, false, 0, 16)) ||
             !link(depth, gl_shaders::DEPTH_VERTEX, gl_shaders::DEPTH_FRAGMENT) ||
             !link(sky, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::SKY_FRAGMENT) ||
-            !link(post, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::POST_FRAGMENT)) {
+            !link_post()) {
             if (error) *error = "built-in shader failed: " + owner->_shader_error;
             return false;
         }
@@ -256,9 +269,11 @@ struct GlBackend::Impl {
             for (auto& s : m.surfaces) delete_surface(s);
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [id, v] : views) delete_view(v);
-        Program* progs[] = {&standard, &depth, &sky, &post};
+        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3]};
         for (Program* p : progs)
             if (p->id) glDeleteProgram(p->id);
+        for (auto& [key, p] : standard_programs)
+            if (p.id) glDeleteProgram(p.id);
         for (auto& [id, p] : shader_programs)
             if (p.id) glDeleteProgram(p.id);
         GLuint texs[] = {white_texture, black_env, dummy_shadow, shadow_texture};
@@ -577,21 +592,61 @@ struct GlBackend::Impl {
             glDrawArrays(s.mode, 0, s.count);
     }
 
-    // --- materials --------------------------------------------------------
+    // --- program variants ---------------------------------------------------
+    // A software rasteriser runs every branch of a shader, taken or not, so each
+    // draw gets a program compiled for its frame's lights, shadows and
+    // environment and for what its material uses.
 
-    Program* shader_program(const ShaderMaterial& m) {
+    enum MaterialBits : std::uint32_t { M_TEXTURE = 1, M_VERTEX_COLOR = 2, M_CLEARCOAT = 4, M_SPECULAR = 8, M_UNSHADED = 16 };
+
+    static std::uint32_t variant_key(int dirs, int omnis, bool shadows, int env_mode, std::uint32_t material_bits) {
+        return std::uint32_t(dirs) | std::uint32_t(omnis) << 3 | std::uint32_t(shadows) << 7 |
+               std::uint32_t(env_mode) << 8 | (material_bits & 31u) << 10;
+    }
+
+    static std::string variant_defines(std::uint32_t key) {
+        auto bit = [&](std::uint32_t b) { return ((key >> 10) & b) ? "1" : "0"; };
+        return "#define DIR_COUNT " + std::to_string(key & 7u) + "\n#define OMNI_COUNT " +
+               std::to_string((key >> 3) & 15u) + "\n#define SHADOWS " + std::to_string((key >> 7) & 1u) +
+               "\n#define ENV_MODE " + std::to_string((key >> 8) & 3u) + "\n#define M_TEXTURE " + bit(M_TEXTURE) +
+               "\n#define M_VERTEX_COLOR " + bit(M_VERTEX_COLOR) + "\n#define M_CLEARCOAT " + bit(M_CLEARCOAT) +
+               "\n#define M_SPECULAR " + bit(M_SPECULAR) + "\n#define M_UNSHADED " + bit(M_UNSHADED) + "\n";
+    }
+
+    static std::uint32_t material_bits(const StandardMaterial& s) {
+        std::uint32_t b = 0;
+        if (s.albedo_texture) b |= M_TEXTURE;
+        if (s.vertex_color_use_as_albedo) b |= M_VERTEX_COLOR;
+        if (s.clearcoat_enabled && s.clearcoat > 0.0f) b |= M_CLEARCOAT;
+        if (!s.specular_disabled) b |= M_SPECULAR;
+        if (s.unshaded) b |= M_UNSHADED;
+        return b;
+    }
+
+    Program* standard_program(std::uint32_t key) {
+        auto it = standard_programs.find(key);
+        if (it != standard_programs.end()) return it->second.id ? &it->second : nullptr;
+        Program p;
+        const std::string fs =
+            variant_defines(key) + gl_shaders::SCENE_FRAGMENT_COMMON + gl_shaders::STANDARD_FRAGMENT_MAIN;
+        link(p, gl_shaders::SCENE_VERTEX, fs);  // a failure is kept (id 0), so it is not retried
+        Program& kept = standard_programs[key] = std::move(p);
+        return kept.id ? &kept : nullptr;
+    }
+
+    Program* shader_program(const ShaderMaterial& m, std::uint32_t key) {
         if (!m.shader) return nullptr;
-        std::uint64_t id = m.shader->stamp.id;
-        auto it = shader_programs.find(id);
+        const std::uint64_t id = m.shader->stamp.id;
+        auto it = shader_programs.find({id, key});
         if (it != shader_programs.end() && it->second.source_version == m.shader->stamp.version)
             return &it->second;
-        if (it != shader_programs.end() && it->second.id) {
-            glDeleteProgram(it->second.id);
+        if (it != shader_programs.end()) {
+            if (it->second.id) glDeleteProgram(it->second.id);
             shader_programs.erase(it);
         }
         if (failed_shaders.count(id ^ (m.shader->stamp.version << 40))) return nullptr;
         Program p;
-        std::string fs = std::string(gl_shaders::SCENE_FRAGMENT_COMMON) +
+        std::string fs = variant_defines(key) + gl_shaders::SCENE_FRAGMENT_COMMON +
                          gl_shaders::SHADER_MATERIAL_PRELUDE + "\n" + m.shader->code + "\n" +
                          gl_shaders::SHADER_MATERIAL_MAIN;
         if (!link(p, gl_shaders::SCENE_VERTEX, fs)) {
@@ -601,7 +656,7 @@ struct GlBackend::Impl {
             return nullptr;
         }
         p.source_version = m.shader->stamp.version;
-        return &(shader_programs[id] = std::move(p));
+        return &(shader_programs[{id, key}] = std::move(p));
     }
 
     void set_render_state(const Material* m, bool blend_pass) {
@@ -694,7 +749,6 @@ struct GlBackend::Impl {
         }
         glm::vec3 amb = srgb_to_linear(env.ambient);
         glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(amb));
-        glUniform1i(p.loc("u_env_mode"), env.mode);
         glm::vec3 ec = srgb_to_linear(env.color);
         glUniform3fv(p.loc("u_env_color"), 1, glm::value_ptr(ec));
         glUniform1f(p.loc("u_env_max_lod"), env.max_lod);
@@ -917,16 +971,20 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glBindTexture(GL_TEXTURE_2D, fl.shadow_light >= 0 ? shadow_texture : dummy_shadow);
 
     StandardMaterial default_material;
+    const std::uint32_t frame_key =
+        variant_key(fl.dir_count, fl.omni_count, fl.shadow_light >= 0, env.mode, 0);
     auto draw_list = [&](const std::vector<const DrawItem*>& list, bool blend_pass) {
         for (const DrawItem* it : list) {
             const Material* m = it->material ? it->material : &default_material;
-            Program* prog = &standard;
+            Program* prog = nullptr;
             const ShaderMaterial* sm = nullptr;
             if (m->kind() == Material::Kind::SHADER) {
                 sm = static_cast<const ShaderMaterial*>(m);
-                prog = shader_program(*sm);
-                if (!prog) continue;
+                prog = shader_program(*sm, frame_key | (M_SPECULAR | (m->unshaded ? M_UNSHADED : 0u)) << 10);
+            } else {
+                prog = standard_program(frame_key | material_bits(*static_cast<const StandardMaterial*>(m)) << 10);
             }
+            if (!prog) continue;
             glUseProgram(prog->id);
             set_frame_uniforms(*prog, scene, proj, fl, env);
             set_render_state(m, blend_pass);
@@ -939,7 +997,6 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             for (int i = 0; i < fl.omni_count; ++i)
                 if (fl.omnis[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << (8 + i);
             glUniform1i(prog->loc("u_light_mask"), mask);
-            glUniform1i(prog->loc("u_unshaded"), m->unshaded ? 1 : 0);
             glUniform1f(prog->loc("u_opacity"), 1.0f - std::clamp(it->transparency, 0.0f, 1.0f));
             if (sm) {
                 glUniform1i(prog->loc("u_receive_shadows"), 1);
@@ -951,12 +1008,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
                 glActiveTexture(GL_TEXTURE0 + UNIT_ALBEDO);
                 GLuint tex = texture_id(s->albedo_texture.get(), white_texture);
                 glBindTexture(GL_TEXTURE_2D, tex);
-                glUniform1i(prog->loc("u_has_texture"), s->albedo_texture ? 1 : 0);
-                glUniform1i(prog->loc("u_vertex_color"), s->vertex_color_use_as_albedo ? 1 : 0);
                 glUniform1f(prog->loc("u_metallic"), s->metallic);
                 glUniform1f(prog->loc("u_roughness"), s->roughness);
                 glUniform1f(prog->loc("u_specular"), s->specular);
-                glUniform1i(prog->loc("u_specular_on"), s->specular_disabled ? 0 : 1);
                 glUniform1f(prog->loc("u_clearcoat"), s->clearcoat_enabled ? s->clearcoat : 0.0f);
                 glUniform1f(prog->loc("u_clearcoat_roughness"), s->clearcoat_roughness);
                 glm::vec3 em = s->emission_enabled ? s->emission * s->emission_energy : glm::vec3(0.0f);
@@ -990,13 +1044,12 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    Program& post = this->post[std::size_t((target.settings.fxaa ? 1 : 0) + (dof ? 2 : 0))];
     glUseProgram(post.id);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, vb.scene_color);
     glUniform2f(post.loc("u_source_texel"), 1.0f / float(internal.x), 1.0f / float(internal.y));
-    glUniform1i(post.loc("u_fxaa"), target.settings.fxaa ? 1 : 0);
     glUniform1i(post.loc("u_source"), 0);
-    glUniform1i(post.loc("u_dof"), dof ? 1 : 0);
     if (dof) {
         const CameraItem& cam = scene.camera;
         glActiveTexture(GL_TEXTURE1);

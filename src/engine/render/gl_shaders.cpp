@@ -38,6 +38,10 @@ void main() {
 }
 )";
 
+// Compiled per variant with DIR_COUNT, OMNI_COUNT, SHADOWS, ENV_MODE and the
+// material's M_TEXTURE, M_VERTEX_COLOR, M_CLEARCOAT, M_SPECULAR, M_UNSHADED
+// defined: a software rasteriser runs every branch, taken or not, so what a
+// draw does not use is left out of its program.
 const char* const SCENE_FRAGMENT_COMMON = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -78,7 +82,6 @@ uniform int u_receive_shadows;
 uniform float u_opacity;          // 1 - the instance's transparency
 
 uniform vec3 u_ambient;
-uniform int u_env_mode;           // 0 none, 1 colour, 2 panorama
 uniform vec3 u_env_color;
 uniform sampler2D u_env_map;
 uniform float u_env_max_lod;
@@ -147,9 +150,13 @@ vec2 env_brdf(float ndv, float roughness) {
 }
 
 vec3 environment(vec3 dir, float roughness) {
-    if (u_env_mode == 1) return u_env_color;
-    if (u_env_mode == 2) return textureLod(u_env_map, equirect_uv(dir), roughness * u_env_max_lod).rgb * u_env_energy;
+#if ENV_MODE == 1
+    return u_env_color;
+#elif ENV_MODE == 2
+    return textureLod(u_env_map, equirect_uv(dir), roughness * u_env_max_lod).rgb * u_env_energy;
+#else
     return vec3(0.0);
+#endif
 }
 
 struct SurfaceData {
@@ -158,7 +165,6 @@ struct SurfaceData {
     float metallic;
     float roughness;
     float specular;
-    bool specular_on;
     float clearcoat;  // 0: none
     float clearcoat_roughness;
     vec3 emission;    // linear
@@ -173,15 +179,19 @@ void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, fl
     float ndh = max(dot(n, h), 0.0);
     float vdh = max(dot(v, h), 0.0);
     diffuse += radiance * ndl;
-    if (!s.specular_on) return;
+#if !M_SPECULAR
+    return;
+#endif
     vec3 f0 = mix(vec3(0.16 * s.specular * s.specular), s.albedo, s.metallic);
     float a = max(s.roughness * s.roughness, 0.002);
     vec3 brdf = d_ggx(ndh, a) * v_smith(ndv, ndl, a) * f_schlick(f0, vdh);
+#if M_CLEARCOAT
     if (s.clearcoat > 0.0) {
         float ac = max(s.clearcoat_roughness * s.clearcoat_roughness, 0.002);
         float fc = 0.04 + 0.96 * pow(1.0 - vdh, 5.0);
         brdf = brdf * (1.0 - fc * s.clearcoat) + vec3(d_ggx(ndh, ac) * v_smith(ndv, ndl, ac) * fc * s.clearcoat);
     }
+#endif
     specular += brdf * radiance * ndl * PI * specular_scale;
 }
 
@@ -190,15 +200,23 @@ vec3 shade(SurfaceData s, vec3 n) {
     if (dot(n, v) < 0.0 && !gl_FrontFacing) n = -n;
     vec3 diffuse = vec3(0.0);
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < MAX_DIR; ++i) {
-        if (i >= u_dir_count) break;
+#if DIR_COUNT > 0
+#if SHADOWS
+    float shadow = shadow_factor(n, -u_dir_direction[u_shadow_light]);
+#endif
+    for (int i = 0; i < DIR_COUNT; ++i) {
         if ((u_light_mask & (1 << i)) == 0) continue;
         vec3 l = -u_dir_direction[i];
-        float sh = (i == u_shadow_light) ? shadow_factor(n, l) : 1.0;
+#if SHADOWS
+        float sh = (i == u_shadow_light) ? shadow : 1.0;
+#else
+        float sh = 1.0;
+#endif
         light_contribution(s, n, v, l, u_dir_color[i] * sh, u_dir_specular[i] * 2.0, diffuse, specular);
     }
-    for (int i = 0; i < MAX_OMNI; ++i) {
-        if (i >= u_omni_count) break;
+#endif
+#if OMNI_COUNT > 0
+    for (int i = 0; i < OMNI_COUNT; ++i) {
         if ((u_light_mask & (1 << (8 + i))) == 0) continue;
         vec3 d = u_omni_position[i] - v_world;
         float dist = length(d);
@@ -207,19 +225,22 @@ vec3 shade(SurfaceData s, vec3 n) {
         light_contribution(s, n, v, d / max(dist, 1e-5), u_omni_color[i] * att, u_omni_specular[i] * 2.0,
                            diffuse, specular);
     }
+#endif
+    vec3 reflection = vec3(0.0);
+#if ENV_MODE != 0
     float ndv = max(dot(n, v), 1e-4);
     vec3 f0 = mix(vec3(0.16 * s.specular * s.specular), s.albedo, s.metallic);
     vec3 r = reflect(-v, n);
-    vec3 reflection = vec3(0.0);
-    if (u_env_mode != 0) {
-        vec2 ab = env_brdf(ndv, s.roughness);
-        reflection = environment(r, s.roughness) * (f0 * ab.x + ab.y);
-        if (s.clearcoat > 0.0) {
-            float fc = 0.04 + 0.96 * pow(1.0 - ndv, 5.0);
-            reflection = reflection * (1.0 - fc * s.clearcoat) +
-                         environment(r, s.clearcoat_roughness) * fc * s.clearcoat;
-        }
+    vec2 ab = env_brdf(ndv, s.roughness);
+    reflection = environment(r, s.roughness) * (f0 * ab.x + ab.y);
+#if M_CLEARCOAT
+    if (s.clearcoat > 0.0) {
+        float fc = 0.04 + 0.96 * pow(1.0 - ndv, 5.0);
+        reflection = reflection * (1.0 - fc * s.clearcoat) +
+                     environment(r, s.clearcoat_roughness) * fc * s.clearcoat;
     }
+#endif
+#endif
     vec3 base = s.albedo * (1.0 - s.metallic);
     return base * (diffuse + u_ambient) + specular + reflection + s.emission;
 }
@@ -228,13 +249,9 @@ vec3 shade(SurfaceData s, vec3 n) {
 const char* const STANDARD_FRAGMENT_MAIN = R"(
 uniform vec4 u_albedo;
 uniform sampler2D u_albedo_texture;
-uniform int u_has_texture;
-uniform int u_vertex_color;
-uniform int u_unshaded;
 uniform float u_metallic;
 uniform float u_roughness;
 uniform float u_specular;
-uniform int u_specular_on;
 uniform float u_clearcoat;
 uniform float u_clearcoat_roughness;
 uniform vec3 u_emission;
@@ -242,8 +259,12 @@ uniform vec3 u_emission;
 void main() {
     // Colours, vertex colours and 8-bit textures are all sRGB: mixed, then made linear.
     vec4 c0 = u_albedo;
-    if (u_vertex_color != 0) c0 *= v_color;
-    if (u_has_texture != 0) c0 *= texture(u_albedo_texture, v_uv);
+#if M_VERTEX_COLOR
+    c0 *= v_color;
+#endif
+#if M_TEXTURE
+    c0 *= texture(u_albedo_texture, v_uv);
+#endif
     vec4 base = vec4(to_linear(c0.rgb), c0.a);
     SurfaceData s;
     s.albedo = base.rgb;
@@ -251,17 +272,19 @@ void main() {
     s.metallic = u_metallic;
     s.roughness = clamp(u_roughness, 0.0, 1.0);
     s.specular = u_specular;
-    s.specular_on = u_specular_on != 0;
     s.clearcoat = u_clearcoat;
     s.clearcoat_roughness = u_clearcoat_roughness;
     s.emission = to_linear(u_emission);
-    vec3 c = u_unshaded != 0 ? s.albedo + s.emission : shade(s, normalize(v_normal));
+#if M_UNSHADED
+    vec3 c = s.albedo + s.emission;
+#else
+    vec3 c = shade(s, normalize(v_normal));
+#endif
     frag_color = vec4(to_srgb(c), s.alpha * u_opacity);
 }
 )";
 
 const char* const SHADER_MATERIAL_PRELUDE = R"(
-uniform int u_unshaded;
 vec3 ALBEDO;
 float ALPHA;
 vec3 EMISSION;
@@ -303,11 +326,14 @@ void main() {
     s.metallic = METALLIC;
     s.roughness = clamp(ROUGHNESS, 0.0, 1.0);
     s.specular = SPECULAR;
-    s.specular_on = true;
     s.clearcoat = 0.0;
     s.clearcoat_roughness = 0.0;
     s.emission = to_linear(EMISSION);
-    vec3 c = u_unshaded != 0 ? s.albedo + s.emission : shade(s, NORMAL);
+#if M_UNSHADED
+    vec3 c = s.albedo + s.emission;
+#else
+    vec3 c = shade(s, NORMAL);
+#endif
     frag_color = vec4(to_srgb(c), s.alpha * u_opacity);
 }
 )";
@@ -358,8 +384,6 @@ in vec2 v_uv;
 layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_source;
 uniform vec2 u_source_texel;
-uniform int u_fxaa;
-uniform int u_dof;
 uniform sampler2D u_depth;
 uniform int u_ortho;
 uniform vec2 u_clip;        // near, far
@@ -417,9 +441,18 @@ vec4 far_blur(vec2 uv, vec4 sharp) {
     return mix(sharp, sum / weight, amount);
 }
 
+// POST_FXAA and POST_DOF are defined 0 or 1 per program: a software
+// rasteriser runs every branch of a shader, taken or not.
 void main() {
-    vec4 c = u_fxaa != 0 ? fxaa(v_uv) : texture(u_source, v_uv);
-    frag_color = u_dof != 0 ? far_blur(v_uv, c) : c;
+#if POST_FXAA
+    vec4 c = fxaa(v_uv);
+#else
+    vec4 c = texture(u_source, v_uv);
+#endif
+#if POST_DOF
+    c = far_blur(v_uv, c);
+#endif
+    frag_color = c;
 }
 )";
 

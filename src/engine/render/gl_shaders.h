@@ -12,6 +12,6 @@ extern const char* const DEPTH_VERTEX;
 extern const char* const DEPTH_FRAGMENT;
 extern const char* const FULLSCREEN_VERTEX;
 extern const char* const SKY_FRAGMENT;
-extern const char* const POST_FRAGMENT;  // copy or FXAA, with bilinear upscaling
+extern const char* const POST_FRAGMENT;  // copy or FXAA, with bilinear upscaling; needs POST_FXAA, POST_DOF
 
 }  // namespace velk::gl_shaders
