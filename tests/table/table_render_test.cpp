@@ -80,7 +80,7 @@ protected:
 TEST_F(TableRender, ClothBallsAndCueShowTheirColours) {
     scene->aim = {{1, 0, 0}, {1, 0}, 0.4, 0.0, {0, 0}};
     scene->cue->update_pose();
-    draw();  // the first frame at a new shadow preset can show wrong sun shadows; the game draws on
+    // one frame only: a texture uploaded mid-frame must not displace the shadow map
     Image img = draw();
     const std::string path = (std::filesystem::temp_directory_path() / "velk_table_view.png").string();
     ASSERT_TRUE(image_io::save_png(path, img));
@@ -119,6 +119,12 @@ TEST_F(TableRender, ClothBallsAndCueShowTheirColours) {
         return got;
     };
     const auto normal = check_balls(img, atlas, "normal atlas");
+
+    // The sun's shadow of the cue ball falls away from the sun, already in the first frame.
+    const glm::vec3 ground{ball(0)->position().x, 0.0f, ball(0)->position().z};
+    const glm::vec3 away = glm::normalize(glm::vec3(0.35f, 0.0f, 0.25f)) * (1.2f * float(C::R));
+    const glm::vec3 shade = probe(img, at(ground + away), 0), sunny = probe(img, at(ground - away), 0);
+    EXPECT_LT(shade.b, sunny.b * 0.85f) << shade.b << " " << sunny.b;
 
     // The cue ball wears the six red dots, one on top.
     const glm::vec3 cue_top = probe(img, at(ball(0)->position() + glm::vec3(0, float(C::R), 0)), 1);

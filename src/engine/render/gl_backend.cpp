@@ -770,8 +770,10 @@ struct GlBackend::Impl {
             glUniform4fv(l, 1, glm::value_ptr(*v4));
         else if (auto t = std::get_if<TextureRef>(&v)) {
             if (unit >= 16) return;
-            GLuint id = texture_id(t->get(), white_texture);
+            // Select the unit first: an upload binds on the active unit, which may
+            // hold the shadow map or the environment.
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            GLuint id = texture_id(t->get(), white_texture);
             glBindTexture(GL_TEXTURE_2D, id);
             glUniform1i(l, unit);
             ++unit;
