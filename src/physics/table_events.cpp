@@ -16,6 +16,10 @@ namespace velk {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// m: slack of the path-box tests, far above the rounding of a contact point.
+constexpr double BOX_MARGIN = 1e-6;
+// m: path length of the first segment search window.
+constexpr double SEGMENT_WINDOW_RUN = 0.25;
 
 TableEvents::Kinematics kinematics_of(const SimBall& b) {
     return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}, b.state == SimBall::SLIDING};
@@ -58,6 +62,38 @@ void hold_touching(SimBall& b, Vec2 n) {
     const double dv = vn - (b.vx * n.x + b.vy * n.y);
     const double dwt = -vn / C::R - (b.wx * n.y - b.wy * n.x);  // leaves no slip into the cushion
     b.set_motion(b.vx + dv * n.x, b.vy + dv * n.y, b.wx + dwt * n.y, b.wy - dwt * n.x, b.wz);
+}
+
+// The centre's path over [0, w] lies in this box.
+struct Box {
+    double lo_x, hi_x, lo_y, hi_y;
+
+    // True unless q is farther than r (and a margin far above rounding) from the box.
+    bool near(Vec2 q, double r) const {
+        const double m = r + BOX_MARGIN;
+        return q.x >= lo_x - m && q.x <= hi_x + m && q.y >= lo_y - m && q.y <= hi_y + m;
+    }
+    // The same for the box [x0, x1] x [y0, y1].
+    bool meets(double x0, double x1, double y0, double y1, double r) const {
+        const double m = r + BOX_MARGIN;
+        return x1 >= lo_x - m && x0 <= hi_x + m && y1 >= lo_y - m && y0 <= hi_y + m;
+    }
+};
+
+Box path_box(const TableEvents::Kinematics& k, double w) {
+    Box b{};
+    axis_range(k.p.x, k.v.x, k.a.x, w, b.lo_x, b.hi_x);
+    axis_range(k.p.y, k.v.y, k.a.y, w, b.lo_y, b.hi_y);
+    return b;
+}
+
+// False only when the segment cannot have an event for a path in the box: it
+// is farther than R from the box, and the ball does not already sit on or
+// behind its line (where a touch or a press counts at once).
+// (gap: the centre's distance beyond R from the segment's line.)
+bool may_meet_segment(const Seg& seg, const Box& box, double gap) {
+    return gap <= 1e-12 || box.meets(std::min(seg.ax, seg.bx), std::max(seg.ax, seg.bx), std::min(seg.ay, seg.by),
+                                     std::max(seg.ay, seg.by), C::R);
 }
 
 bool inside_inner(const TableLayout& t, double x, double y) {
@@ -192,39 +228,66 @@ double TableSim::_cached_table_time(int i) {
 double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int& index) const {
     const TableLayout& t = *table;
     const TableEvents::Kinematics k = kinematics_of(ball);
-    double xlo, xhi, ylo, yhi;
-    axis_range(k.p.x, k.v.x, k.a.x, L, xlo, xhi);
-    axis_range(k.p.y, k.v.y, k.a.y, L, ylo, yhi);
-    if (inside_inner(t, xlo, ylo) && inside_inner(t, xhi, yhi)) return INF;
+    Box box = path_box(k, L);
+    if (inside_inner(t, box.lo_x, box.lo_y) && inside_inner(t, box.hi_x, box.hi_y)) return INF;
 
     const double reach = k.v.length() * L + 0.5 * k.a.length() * L * L;
     const double near = C::R + reach + 1e-9;
-    double best = INF;
-    double bound = L;
     kind = NONE;
     index = -1;
-    for (std::size_t s = 0; s < t.segments.size(); ++s) {
-        const Seg& seg = t.segments[s];
-        if (seg.dist(k.p.x, k.p.y) > near) continue;
-        const double et = TableEvents::segment_time(seg, k, bound);
-        if (et < best) {
-            best = bound = et;
-            kind = SEGMENT;
-            index = static_cast<int>(s);
+
+    // A segment's event time does not depend on the window, so segments are
+    // searched in growing windows: most balls meet a cushion within the
+    // first, and only segments near the path of a window are solved. The
+    // earliest hit wins, the lower index at equal times.
+    double best = INF;
+    const double speed = k.v.length();
+    double w = speed > 0.0 ? std::min(L, SEGMENT_WINDOW_RUN / speed) : L;
+    for (;;) {
+        box = path_box(k, w);
+        for (std::size_t s = 0; s < t.segments.size(); ++s) {
+            const Seg& seg = t.segments[s];
+            const double gap = (k.p.x - seg.ax) * seg.nx + (k.p.y - seg.ay) * seg.ny - C::R;
+            if (!may_meet_segment(seg, box, gap)) continue;
+            // Off the line, a hit lies within reach of the path anyway; only a
+            // ball on or behind the line needs the reach test.
+            if (gap <= 1e-12 && seg.dist(k.p.x, k.p.y) > near) continue;
+            const double et = TableEvents::segment_time(seg, k, w);
+            if (et < best) {
+                best = et;
+                kind = SEGMENT;
+                index = static_cast<int>(s);
+            }
         }
+        if (best <= w || w >= L) break;
+        w = std::min(L, 2.0 * w);
     }
+
+    // Vertex times depend on the window they are solved in: each is solved in
+    // the window left by the earlier hits, in index order, and only vertices
+    // within reach of the path over that window are solved at all.
+    double bound = std::min(best, L);
+    box = path_box(k, bound);
     for (std::size_t v = 0; v < t.vertices.size(); ++v) {
         const Vec2 q = t.vertices[v];
+        if (!box.near(q, C::R)) continue;
         if ((q - k.p).length() > near) continue;
         const double et = TableEvents::vertex_time(q, k, bound);
         if (et < best) {
             best = bound = et;
             kind = VERTEX;
             index = static_cast<int>(v);
+            box = path_box(k, bound);
         }
     }
     for (std::size_t p = 0; p < t.pockets.size(); ++p) {
         const Pocket& pk = t.pockets[p];
+        // A crossing puts the centre R beyond the mouth within R of its ends;
+        // only a ball already beyond it can have one away from the path.
+        const double beyond = (k.p.x - pk.ax) * pk.nx + (k.p.y - pk.ay) * pk.ny + C::R;
+        if (beyond > 1e-12 && !box.meets(std::min(pk.ax, pk.bx), std::max(pk.ax, pk.bx), std::min(pk.ay, pk.by),
+                                         std::max(pk.ay, pk.by), 2.0 * C::R))
+            continue;
         if (pk.dist(k.p.x, k.p.y) > reach + 1e-9) continue;
         const double et = TableEvents::pocket_time(pk, k, bound);
         if (et < best) {

@@ -323,7 +323,15 @@ bool TableLayout::load_json(const std::string& path) {
 
 double TableLayout::distance_to_cushions(double x, double y) const {
     double best = std::numeric_limits<double>::infinity();
-    for (const Seg& s : segments) best = std::min(best, s.dist(x, y));
+    for (const Seg& s : segments) {
+        // A segment whose bounding box is already farther than the nearest
+        // one found cannot be nearer: its exact distance is not needed.
+        const double dx = std::max({0.0, std::min(s.ax, s.bx) - x, x - std::max(s.ax, s.bx)});
+        const double dy = std::max({0.0, std::min(s.ay, s.by) - y, y - std::max(s.ay, s.by)});
+        const double reach = best + 1e-9;
+        if (dx * dx + dy * dy > reach * reach) continue;
+        best = std::min(best, s.dist(x, y));
+    }
     return best;
 }
 

@@ -117,6 +117,7 @@ void TableSim::_ensure_cache() {
     _pair_end.assign(nn, -1.0);
     _pair_pa.assign(nn, -1);
     _pair_pb.assign(nn, -1);
+    _pair_touch.assign(nn, 0);
     _zeno_streak.assign(nn, 0);
     _zeno_last.assign(nn, -1e9);
     _tab_t.assign(static_cast<std::size_t>(n), INF);
@@ -195,6 +196,7 @@ void TableSim::advance(double dt) {
         time += step;
         remaining -= step;
         _sync_clocks();
+        _part_rested_balls();
 
         if (table != nullptr && hole_rule) _pocket_rested_balls(true);
 
@@ -203,8 +205,8 @@ void TableSim::advance(double dt) {
         const bool dropped = kind != NONE && (_bp[ci]->state == SimBall::POCKETED ||
                                               (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
         if (kind == PAIR) {
-            if (dropped || !_resolve(ci, cj)) {
-                const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
+            const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
+            if (dropped || !(_pair_touch[k] ? _touch(ci, cj) : _resolve(ci, cj))) {
                 _pair_t[k] = INF;
                 _pair_pa[k] = _bp[ci]->piece;
                 _pair_pb[k] = _bp[cj]->piece;
@@ -239,7 +241,9 @@ double TableSim::_cached_pair_time(int i, int j) {
     if (a.piece != _pair_pa[k] || b.piece != _pair_pb[k] || time >= _pair_end[k]) {
         const double w = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
         const std::int64_t t0 = profile ? monotonic_us() : 0;
-        const double t = _pair_collision_time(a, b, w);
+        bool touch = false;
+        const double t = _pair_collision_time(a, b, w, &touch);
+        _pair_touch[k] = touch;
         if (profile) {
             prof_pair_us += monotonic_us() - t0;
             ++prof_pair_calls;
@@ -254,7 +258,14 @@ double TableSim::_cached_pair_time(int i, int j) {
     return std::max(0.0, _pair_t[k] - time);
 }
 
-double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double L) const {
+double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double L, bool* touch) const {
+    bool slow = false;
+    const double t = _pair_contact(a, b, L, slow);
+    if (touch != nullptr) *touch = slow && !std::isinf(t);
+    return t;
+}
+
+double TableSim::_pair_contact(const SimBall& a, const SimBall& b, double L, bool& slow) const {
     const double D = 2.0 * C::R;
     const Vec2 r{b.px - a.px, b.py - a.py};
     const Vec2 v{b.vx - a.vx, b.vy - a.vy};
@@ -276,10 +287,23 @@ double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double
             const double an = acc.dot(n);
             if (an < -1e-12) {
                 const double t = (C::BALL_CONTACT_SPEED - s0) / (-an);
+                // Closing that slowly the pair sinks into itself until then:
+                // pressed BALL_PRESS_DEPTH deep first, it gets a touch.
+                const double room = (rl - D) + C::BALL_PRESS_DEPTH;
+                const double t_press = room <= 0.0 ? 0.0 : (std::sqrt(s0 * s0 + 2.0 * (-an) * room) - s0) / (-an);
+                if (t_press < t) {
+                    slow = true;
+                    return t_press <= L ? t_press : INF;
+                }
                 return t <= L ? t : INF;
             }
         }
         if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
+        // Touching or inside, closing too slowly for an impulse: a touch now.
+        if (g0 <= touch_tol && s0 > C::BALL_TOUCH_SPEED) {
+            slow = true;
+            return 0.0;
+        }
     }
 
     // Per-axis bound: the gap along one axis alone may rule the contact out.
@@ -311,7 +335,14 @@ double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double
         const Vec2 d = r + v * t + acc * (0.5 * t * t);
         const Vec2 w = v + acc * t;
         const double dl = d.length();
-        if (dl > 0.0 && -d.dot(w) / dl > ball_approach_min) return t;
+        if (!(dl > 0.0)) continue;
+        const double closing = -d.dot(w) / dl;
+        if (closing > ball_approach_min) return t;
+        // A slower meeting is a touch, so the balls never pass into each other.
+        if (closing > C::BALL_TOUCH_SPEED) {
+            slow = true;
+            return t;
+        }
     }
     return INF;
 }
@@ -329,40 +360,7 @@ bool TableSim::_resolve(int i, int j) {
     const Vec2 n = l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL;
     double e = restitution;
 
-    if (l < 2.0 * C::R) {
-        // Overlapping (or coincident) centres are set 2R apart, half the
-        // overlap each; what was predicted from the old positions no longer
-        // holds. A ball against a cushion keeps its place and the other takes
-        // the rest, so the push never drives a ball into the cushion.
-        const double over = 2.0 * C::R - l;
-        double sa = 0.5 * over;
-        double sb = 0.5 * over;
-        if (table != nullptr) {
-            const double room_b = _cushion_room(b, n, over);
-            sb = std::min(sb, room_b);
-            sa = over - sb;
-            const double room_a = _cushion_room(a, -n, over);
-            if (sa > room_a) {
-                sa = room_a;
-                sb = std::min(over - sa, room_b);
-            }
-        }
-        if (sa == sb) {
-            const double mx = 0.5 * (a.px + b.px);
-            const double my = 0.5 * (a.py + b.py);
-            a.px = mx - n.x * C::R;
-            a.py = my - n.y * C::R;
-            b.px = mx + n.x * C::R;
-            b.py = my + n.y * C::R;
-        } else {
-            a.px -= n.x * sa;
-            a.py -= n.y * sa;
-            b.px += n.x * sb;
-            b.py += n.y * sb;
-        }
-        ++a.piece;
-        ++b.piece;
-    }
+    if (l < 2.0 * C::R) _separate(a, b, n, l);
 
     if (zeno_guard) {
         const std::size_t k = static_cast<std::size_t>(i) * _n + j;
@@ -396,6 +394,84 @@ bool TableSim::_resolve(int i, int j) {
         motion_of(b, entry.post.data() + 5);
         collision_log.push_back(entry);
     }
+    return true;
+}
+
+void TableSim::_part_rested_balls() {
+    for (int i = 0; i < _n; ++i) {
+        SimBall& b = *_bp[i];
+        if (b.state == SimBall::POCKETED || b.is_translating() || b.last_transition_time != time) continue;
+        for (int j = 0; j < _n; ++j) {
+            SimBall& o = *_bp[j];
+            if (j == i || o.state == SimBall::POCKETED || o.is_translating()) continue;
+            SimBall& a = i < j ? b : o;
+            SimBall& c = i < j ? o : b;
+            const Vec2 d{c.px - a.px, c.py - a.py};
+            const double l = d.length();
+            if (2.0 * C::R - l <= C::BALL_REST_OVERLAP) continue;
+            _separate(a, c, l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL, l);
+        }
+    }
+}
+
+void TableSim::_separate(SimBall& a, SimBall& b, Vec2 n, double l) {
+    // Overlapping (or coincident) centres are set 2R apart, half the
+    // overlap each; what was predicted from the old positions no longer
+    // holds. A ball against a cushion keeps its place and the other takes
+    // the rest, so the push never drives a ball into the cushion.
+    const double over = 2.0 * C::R - l;
+    double sa = 0.5 * over;
+    double sb = 0.5 * over;
+    if (table != nullptr) {
+        const double room_b = _cushion_room(b, n, over);
+        sb = std::min(sb, room_b);
+        sa = over - sb;
+        const double room_a = _cushion_room(a, -n, over);
+        if (sa > room_a) {
+            sa = room_a;
+            sb = std::min(over - sa, room_b);
+        }
+    }
+    if (sa == sb) {
+        const double mx = 0.5 * (a.px + b.px);
+        const double my = 0.5 * (a.py + b.py);
+        a.px = mx - n.x * C::R;
+        a.py = my - n.y * C::R;
+        b.px = mx + n.x * C::R;
+        b.py = my + n.y * C::R;
+    } else {
+        a.px -= n.x * sa;
+        a.py -= n.y * sa;
+        b.px += n.x * sb;
+        b.py += n.y * sb;
+    }
+    ++a.piece;
+    ++b.piece;
+}
+
+bool TableSim::_touch(int i, int j) {
+    SimBall& a = *_bp[i];
+    SimBall& b = *_bp[j];
+    const Vec2 d{b.px - a.px, b.py - a.py};
+    const double l = d.length();
+    const Vec2 n = l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL;
+    const bool inside = l < 2.0 * C::R;
+    if (inside) _separate(a, b, n, l);
+    const double ua = a.vx * n.x + a.vy * n.y;
+    const double ub = b.vx * n.x + b.vy * n.y;
+    // Set apart but not closing: the moved pair is predicted afresh.
+    if (!(ua > ub)) return inside;
+    // Equal masses: the mean normal speed for both, the spins kept. A ball
+    // held by a cushion on the side it would be pushed to does not move:
+    // the pair stops along the normal (else the two would rattle against
+    // the cushion). The energy only falls.
+    double c = 0.5 * (ua + ub);
+    constexpr double HELD = 1e-7;  // m: room to a cushion that holds a ball
+    if (table != nullptr &&
+        ((c > 0.0 && _cushion_room(b, n, HELD) < HELD) || (c < 0.0 && _cushion_room(a, -n, HELD) < HELD)))
+        c = 0.0;
+    a.set_motion(a.vx + (c - ua) * n.x, a.vy + (c - ua) * n.y, a.wx, a.wy, a.wz);
+    b.set_motion(b.vx + (c - ub) * n.x, b.vy + (c - ub) * n.y, b.wx, b.wy, b.wz);
     return true;
 }
 

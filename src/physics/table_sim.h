@@ -76,8 +76,17 @@ public:
 
     void _ensure_cache();
     double _cached_pair_time(int i, int j);
-    double _pair_collision_time(const SimBall& a, const SimBall& b, double window) const;
+    // `touch` (when given) tells whether the contact found closes slower than
+    // ball_approach_min: a touch, not an impulse.
+    double _pair_collision_time(const SimBall& a, const SimBall& b, double window, bool* touch = nullptr) const;
+    double _pair_contact(const SimBall& a, const SimBall& b, double window, bool& slow) const;
     bool _resolve(int i, int j);
+    // A slow contact: both balls take their mean normal speed, so the pair
+    // stops closing and neither sinks into the other. No restitution, no
+    // friction, no log entry and no Zeno count: it is no impulse the game
+    // hears or the rules see. An overlap is set apart first. False when the
+    // pair neither overlapped nor was closing.
+    bool _touch(int i, int j);
     void _report_error(const std::string& text);
 
     // Table events (need a layout).
@@ -104,6 +113,7 @@ private:
     std::vector<SimBall*> _bp;
     std::vector<double> _pair_t, _pair_end;
     std::vector<std::int64_t> _pair_pa, _pair_pb;
+    std::vector<char> _pair_touch;
     std::vector<int> _zeno_streak;
     std::vector<double> _zeno_last;
     std::vector<double> _tab_t, _tab_end;
@@ -115,6 +125,11 @@ private:
     bool _call_zeno_reported = false;
 
     void _sync_clocks();
+    // A ball that came to rest inside another resting ball is set apart
+    // from it: no contact is left to push the overlap out later.
+    void _part_rested_balls();
+    // Sets the centres of an overlapping pair 2R apart along n.
+    void _separate(SimBall& a, SimBall& b, Vec2 n, double l);
 };
 
 }  // namespace velk

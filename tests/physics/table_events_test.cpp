@@ -482,9 +482,9 @@ TEST(TableEvents, OverlapPushKeepsClearOfCushions) {
     }
 }
 
-// Situations from computer matches: a ball that follows another one too
-// slowly to count as a contact sinks into it, and the push that undoes the
-// overlap came when the leading ball was at a cushion or a jaw.
+// Situations from computer matches: a ball follows another one slowly into
+// a cushion or a jaw; neither is ever pushed into the cushion (the leading
+// ball of the first rattles once between the cushion and the follower).
 TEST(TableEvents, FollowingBallNeverPushesIntoACushion) {
     Quiet quiet;
     const TableLayout box = fixture("box_table.json");
@@ -503,7 +503,7 @@ TEST(TableEvents, FollowingBallNeverPushesIntoACushion) {
          &box,
          {13, 1.2315629, 0.0116074, 0, 0},
          {15, 1.1611285, -0.0165025, 0.028058, -0.009926},
-         1},
+         2},
         {"rolling pair into a cushion",
          &box,
          {7, 0.9415989, 0.5803731, -0.081795, 0.111093},

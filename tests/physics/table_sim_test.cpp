@@ -209,9 +209,13 @@ TEST(TableSim, RestingContactRules) {
         if (c.collides) {
             EXPECT_EQ(sim.collision_log[0].t, 0.0);
         } else {
-            // Stops about 0.08 mm inside the other ball.
+            // Too slow for an impulse: a touch shares the speed, so the
+            // rolling ball does not sink into the other, which moves off.
+            EXPECT_EQ(sim.collision_count, 0);
+            EXPECT_GT(sim.get_ball(1)->px, 2 * R);
+            sim.advance(5.0);
             const double overlap = 2 * R - sim.get_ball(1)->px + sim.get_ball(0)->px;
-            EXPECT_NEAR(overlap, c.speed * c.speed / (2 * C::ROLL_DECEL), 1e-9);
+            EXPECT_LT(overlap, 1e-8);
         }
     }
 }
