@@ -199,7 +199,7 @@ double pocket_time(const Pocket& pocket, const Kinematics& k, double window) {
 double TableSim::_cached_table_time(int i) {
     const SimBall& b = *_bp[i];
     if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
-        const double w = std::min(b.time_to_event(), C::EVENT_WINDOW_CAP);
+        const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
         const std::int64_t t0 = profile ? monotonic_us() : 0;
         Ev kind = NONE;
         int index = -1;

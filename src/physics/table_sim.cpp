@@ -110,6 +110,7 @@ void TableSim::_ensure_cache() {
     const int n = static_cast<int>(_ids.size());
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
+    _tte.resize(static_cast<std::size_t>(n));
     if (_n == n) return;
     _n = n;
     const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -118,6 +119,10 @@ void TableSim::_ensure_cache() {
     _pair_pa.assign(nn, -1);
     _pair_pb.assign(nn, -1);
     _pair_touch.assign(nn, 0);
+    _pair_lazy.assign(nn, 0);
+    _pair_q.resize(nn);
+    _pair_lb.assign(nn, INF);
+    _lazy.reserve(nn);
     _zeno_streak.assign(nn, 0);
     _zeno_last.assign(nn, -1e9);
     _tab_t.assign(static_cast<std::size_t>(n), INF);
@@ -157,12 +162,16 @@ void TableSim::advance(double dt) {
             return;
         }
         double horizon = remaining;
-        for (const SimBall* b : _bp)
-            if (b->state != SimBall::POCKETED) horizon = std::min(horizon, b->time_to_event());
+        for (int i = 0; i < n; ++i) {
+            const SimBall* b = _bp[i];
+            _tte[i] = b->time_to_event();
+            if (b->state != SimBall::POCKETED) horizon = std::min(horizon, _tte[i]);
+        }
 
         double best = INF;
         Ev kind = NONE;
         int ci = -1, cj = -1, cidx = -1;
+        _lazy.clear();
         for (int i = 0; i < n; ++i) {
             const SimBall* bi = _bp[i];
             if (bi->state == SimBall::POCKETED) continue;
@@ -171,7 +180,15 @@ void TableSim::advance(double dt) {
                 const SimBall* bj = _bp[j];
                 if (bj->state == SimBall::POCKETED) continue;
                 if (!ti && !bj->is_translating()) continue;
-                const double t = _cached_pair_time(i, j);
+                const std::size_t k = static_cast<std::size_t>(i) * n + j;
+                _refresh_pair(i, j, k);
+                if (_pair_lazy[k]) {
+                    const double bound = std::max(0.0, _pair_lb[k] - time);
+                    if (bound <= horizon) _lazy.push_back({bound, i, j});
+                    continue;
+                }
+                if (std::isinf(_pair_t[k])) continue;
+                const double t = std::max(0.0, _pair_t[k] - time);
                 if (t <= horizon && t < best) {
                     best = t;
                     kind = PAIR;
@@ -187,6 +204,30 @@ void TableSim::advance(double dt) {
                     ci = i;
                     cj = -1;
                     cidx = _tab_idx[i];
+                }
+            }
+        }
+
+        // Unsolved pairs that may come first are solved, earliest bound
+        // first; the choice is the one the scan above would have made with
+        // every pair solved: the earliest, the first in scan order at a tie.
+        if (!_lazy.empty()) {
+            std::sort(_lazy.begin(), _lazy.end(),
+                      [](const LazyPair& x, const LazyPair& y) { return x.bound < y.bound; });
+            for (const LazyPair& z : _lazy) {
+                if (z.bound > best) break;
+                const std::size_t k = static_cast<std::size_t>(z.i) * n + z.j;
+                _solve_pair(k);
+                if (std::isinf(_pair_t[k])) continue;
+                const double t = std::max(0.0, _pair_t[k] - time);
+                if (t > horizon) continue;
+                const bool first = kind == NONE || z.i < ci || (z.i == ci && (kind != PAIR || z.j < cj));
+                if (t < best || (t == best && first)) {
+                    best = t;
+                    kind = PAIR;
+                    ci = z.i;
+                    cj = z.j;
+                    cidx = -1;
                 }
             }
         }
@@ -208,6 +249,7 @@ void TableSim::advance(double dt) {
             const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
             if (dropped || !(_pair_touch[k] ? _touch(ci, cj) : _resolve(ci, cj))) {
                 _pair_t[k] = INF;
+                _pair_lazy[k] = 0;
                 _pair_pa[k] = _bp[ci]->piece;
                 _pair_pb[k] = _bp[cj]->piece;
             }
@@ -238,24 +280,49 @@ double TableSim::_cached_pair_time(int i, int j) {
     const SimBall& b = *_bp[j];
     if (!a.is_translating() && !b.is_translating()) return INF;
     const std::size_t k = static_cast<std::size_t>(i) * _n + j;
-    if (a.piece != _pair_pa[k] || b.piece != _pair_pb[k] || time >= _pair_end[k]) {
-        const double w = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
-        const std::int64_t t0 = profile ? monotonic_us() : 0;
-        bool touch = false;
-        const double t = _pair_collision_time(a, b, w, &touch);
-        _pair_touch[k] = touch;
-        if (profile) {
-            prof_pair_us += monotonic_us() - t0;
-            ++prof_pair_calls;
-        }
-        _pair_t[k] = std::isinf(t) ? INF : time + t;
-        _pair_end[k] = time + w;
-        _pair_pa[k] = a.piece;
-        _pair_pb[k] = b.piece;
-        ++stats_cache_recomputes;
-    }
+    _tte[i] = a.time_to_event();
+    _tte[j] = b.time_to_event();
+    _refresh_pair(i, j, k);
+    if (_pair_lazy[k]) _solve_pair(k);
     if (std::isinf(_pair_t[k])) return INF;
     return std::max(0.0, _pair_t[k] - time);
+}
+
+void TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
+    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return;
+    const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
+    const std::int64_t t0 = profile ? monotonic_us() : 0;
+    bool slow = false;
+    const double t = _pair_prepare(a, b, w, slow, _pair_q[k]);
+    if (std::isnan(t)) {
+        _pair_lazy[k] = 1;
+        _pair_lb[k] = time + _pair_q[k].bound;
+        _pair_t[k] = time;  // the prediction's own instant until solved
+    } else {
+        _pair_lazy[k] = 0;
+        _pair_touch[k] = slow && !std::isinf(t);
+        _pair_t[k] = std::isinf(t) ? INF : time + t;
+    }
+    if (profile) {
+        prof_pair_us += monotonic_us() - t0;
+        ++prof_pair_calls;
+    }
+    _pair_end[k] = time + w;
+    _pair_pa[k] = a.piece;
+    _pair_pb[k] = b.piece;
+    ++stats_cache_recomputes;
+}
+
+void TableSim::_solve_pair(std::size_t k) {
+    const std::int64_t t0 = profile ? monotonic_us() : 0;
+    bool slow = false;
+    const double t = _pair_roots(_pair_q[k], slow);
+    _pair_lazy[k] = 0;
+    _pair_touch[k] = slow && !std::isinf(t);
+    _pair_t[k] = std::isinf(t) ? INF : _pair_t[k] + t;
+    if (profile) prof_pair_us += monotonic_us() - t0;
 }
 
 double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double L, bool* touch) const {
@@ -266,12 +333,20 @@ double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double
 }
 
 double TableSim::_pair_contact(const SimBall& a, const SimBall& b, double L, bool& slow) const {
+    PairQuartic q;
+    const double t = _pair_prepare(a, b, L, slow, q);
+    return std::isnan(t) ? _pair_roots(q, slow) : t;
+}
+
+double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, double L, bool& slow, PairQuartic& q) const {
     const double D = 2.0 * C::R;
     const Vec2 r{b.px - a.px, b.py - a.py};
     const Vec2 v{b.vx - a.vx, b.vy - a.vy};
     const Vec2 acc{b.accel_x() - a.accel_x(), b.accel_y() - a.accel_y()};
     const double rl = r.length();
-    const double reach = v.length() * L + 0.5 * acc.length() * L * L;
+    const double vl = v.length();
+    const double al = acc.length();
+    const double reach = vl * L + 0.5 * al * L * L;
     if (rl - reach > D * (1.0 + 1e-9)) return INF;
 
     const double g0 = rl * rl - D * D;
@@ -327,9 +402,27 @@ double TableSim::_pair_contact(const SimBall& a, const SimBall& b, double L, boo
         if (lo > D) return INF;
     }
 
-    const double c[5] = {g0, 2.0 * r.dot(v), v.dot(v) + acc.dot(r), acc.dot(v), 0.25 * acc.dot(acc)};
+    q.c[0] = g0;
+    q.c[1] = 2.0 * r.dot(v);
+    q.c[2] = v.dot(v) + acc.dot(r);
+    q.c[3] = acc.dot(v);
+    q.c[4] = 0.25 * acc.dot(acc);
+    q.r = r;
+    q.v = v;
+    q.acc = acc;
+    q.L = L;
+    // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
+    // before that bound (kept a little short of it against rounding).
+    const double gap0 = std::max(0.0, rl - D);
+    q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
+    if (!(q.bound >= 0.0)) q.bound = 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double TableSim::_pair_roots(const PairQuartic& q, bool& slow) const {
+    const Vec2 r = q.r, v = q.v, acc = q.acc;
     double roots[PolyRoots::MAX_ROOTS];
-    const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), 0.0, L, roots);
+    const int nr = PolyRoots::real_roots(std::span<const double>(q.c, 5), 0.0, q.L, roots);
     for (int k = 0; k < nr; ++k) {
         const double t = roots[k];
         const Vec2 d = r + v * t + acc * (0.5 * t * t);

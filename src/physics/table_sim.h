@@ -75,11 +75,25 @@ public:
     int _n = -1;            // ball count the caches were built for; -1: invalid
 
     void _ensure_cache();
+    // The pair's prediction (made afresh when stale), solved, relative to now.
     double _cached_pair_time(int i, int j);
     // `touch` (when given) tells whether the contact found closes slower than
     // ball_approach_min: a touch, not an impulse.
     double _pair_collision_time(const SimBall& a, const SimBall& b, double window, bool* touch = nullptr) const;
     double _pair_contact(const SimBall& a, const SimBall& b, double window, bool& slow) const;
+    // A pair's contact quartic, kept with everything its roots are checked
+    // with, so it can be solved later with the same result; `bound` is a time
+    // before which the pair cannot touch.
+    struct PairQuartic {
+        double c[5] = {0, 0, 0, 0, 0};
+        Vec2 r, v, acc;
+        double L = 0.0;
+        double bound = 0.0;
+    };
+    // The cheap part of _pair_contact: the contact time when it needs no
+    // roots, else NaN with `q` filled for _pair_roots.
+    double _pair_prepare(const SimBall& a, const SimBall& b, double window, bool& slow, PairQuartic& q) const;
+    double _pair_roots(const PairQuartic& q, bool& slow) const;
     bool _resolve(int i, int j);
     // A slow contact: both balls take their mean normal speed, so the pair
     // stops closing and neither sinks into the other. No restitution, no
@@ -114,6 +128,18 @@ private:
     std::vector<double> _pair_t, _pair_end;
     std::vector<std::int64_t> _pair_pa, _pair_pb;
     std::vector<char> _pair_touch;
+    // A pair whose contact quartic is not solved yet: its prediction is
+    // `_pair_q` and it cannot touch before `_pair_lb` (absolute). Most such
+    // pairs change their motion before the bound comes and are never solved.
+    std::vector<char> _pair_lazy;
+    std::vector<PairQuartic> _pair_q;
+    std::vector<double> _pair_lb;
+    std::vector<double> _tte;  // per index: time_to_event this step
+    struct LazyPair {
+        double bound;  // relative
+        int i, j;
+    };
+    std::vector<LazyPair> _lazy;
     std::vector<int> _zeno_streak;
     std::vector<double> _zeno_last;
     std::vector<double> _tab_t, _tab_end;
@@ -125,6 +151,9 @@ private:
     bool _call_zeno_reported = false;
 
     void _sync_clocks();
+    // Makes the pair's prediction afresh when stale; it may stay unsolved.
+    void _refresh_pair(int i, int j, std::size_t k);
+    void _solve_pair(std::size_t k);
     // A ball that came to rest inside another resting ball is set apart
     // from it: no contact is left to push the overlap out later.
     void _part_rested_balls();
