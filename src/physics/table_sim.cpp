@@ -111,6 +111,8 @@ void TableSim::_ensure_cache() {
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
     _tte.resize(static_cast<std::size_t>(n));
+    _ax.resize(static_cast<std::size_t>(n));
+    _ay.resize(static_cast<std::size_t>(n));
     if (_n == n) return;
     _n = n;
     const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -122,7 +124,15 @@ void TableSim::_ensure_cache() {
     _pair_lazy.assign(nn, 0);
     _pair_q.resize(nn);
     _pair_lb.assign(nn, INF);
-    _lazy.reserve(nn);
+    _pair_key.assign(nn, INF);
+    _pair_lbk.assign(nn, INF);
+    _pair_wend.assign(nn, INF);
+    _row_key.assign(static_cast<std::size_t>(n), INF);
+    _row_lbk.assign(static_cast<std::size_t>(n), INF);
+    _row_wend.assign(static_cast<std::size_t>(n), INF);
+    _seen_piece.assign(static_cast<std::size_t>(n), -1);
+    _refresh_all = true;
+    _pair_step.assign(nn, 0);
     _zeno_streak.assign(nn, 0);
     _zeno_last.assign(nn, -1e9);
     _tab_t.assign(static_cast<std::size_t>(n), INF);
@@ -165,71 +175,41 @@ void TableSim::advance(double dt) {
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
             _tte[i] = b->time_to_event();
+            _ax[i] = b->accel_x();
+            _ay[i] = b->accel_y();
             if (b->state != SimBall::POCKETED) horizon = std::min(horizon, _tte[i]);
         }
 
         double best = INF;
         Ev kind = NONE;
         int ci = -1, cj = -1, cidx = -1;
-        _lazy.clear();
-        for (int i = 0; i < n; ++i) {
-            const SimBall* bi = _bp[i];
-            if (bi->state == SimBall::POCKETED) continue;
-            const bool ti = bi->is_translating();
-            for (int j = i + 1; j < n; ++j) {
-                const SimBall* bj = _bp[j];
-                if (bj->state == SimBall::POCKETED) continue;
-                if (!ti && !bj->is_translating()) continue;
-                const std::size_t k = static_cast<std::size_t>(i) * n + j;
-                _refresh_pair(i, j, k);
-                if (_pair_lazy[k]) {
-                    const double bound = std::max(0.0, _pair_lb[k] - time);
-                    if (bound <= horizon) _lazy.push_back({bound, i, j});
-                    continue;
-                }
-                if (std::isinf(_pair_t[k])) continue;
-                const double t = std::max(0.0, _pair_t[k] - time);
-                if (t <= horizon && t < best) {
-                    best = t;
-                    kind = PAIR;
-                    ci = i;
-                    cj = j;
-                }
-            }
-            if (table != nullptr && ti) {
+        // Table events first, in index order: the earliest wins, the lower
+        // index at a tie.
+        if (table != nullptr) {
+            for (int i = 0; i < n; ++i) {
+                const SimBall* bi = _bp[i];
+                if (bi->state == SimBall::POCKETED || !bi->is_translating()) continue;
                 const double t = _cached_table_time(i);
                 if (t <= horizon && t < best) {
                     best = t;
                     kind = _tab_kind[i];
                     ci = i;
-                    cj = -1;
                     cidx = _tab_idx[i];
                 }
             }
         }
-
-        // Unsolved pairs that may come first are solved, earliest bound
-        // first; the choice is the one the scan above would have made with
-        // every pair solved: the earliest, the first in scan order at a tie.
-        if (!_lazy.empty()) {
-            std::sort(_lazy.begin(), _lazy.end(),
-                      [](const LazyPair& x, const LazyPair& y) { return x.bound < y.bound; });
-            for (const LazyPair& z : _lazy) {
-                if (z.bound > best) break;
-                const std::size_t k = static_cast<std::size_t>(z.i) * n + z.j;
-                _solve_pair(k);
-                if (std::isinf(_pair_t[k])) continue;
-                const double t = std::max(0.0, _pair_t[k] - time);
-                if (t > horizon) continue;
-                const bool first = kind == NONE || z.i < ci || (z.i == ci && (kind != PAIR || z.j < cj));
-                if (t < best || (t == best && first)) {
-                    best = t;
-                    kind = PAIR;
-                    ci = z.i;
-                    cj = z.j;
-                    cidx = -1;
-                }
-            }
+        // Then the pairs. At a tie the first in the order of a scan of every
+        // pair and table event by index wins: pairs (i, j) by j, then ball
+        // i's table event, then ball i + 1.
+        _refresh_changed_pairs();
+        double tp;
+        int pi, pj;
+        if (_next_pair(std::min(horizon, best), tp, pi, pj) && (tp < best || kind == NONE || pi <= ci)) {
+            best = tp;
+            kind = PAIR;
+            ci = pi;
+            cj = pj;
+            cidx = -1;
         }
 
         const double step = kind == NONE ? horizon : best;
@@ -250,6 +230,7 @@ void TableSim::advance(double dt) {
             if (dropped || !(_pair_touch[k] ? _touch(ci, cj) : _resolve(ci, cj))) {
                 _pair_t[k] = INF;
                 _pair_lazy[k] = 0;
+                _set_pair_keys(ci, k, INF, INF);
                 _pair_pa[k] = _bp[ci]->piece;
                 _pair_pb[k] = _bp[cj]->piece;
             }
@@ -280,22 +261,31 @@ double TableSim::_cached_pair_time(int i, int j) {
     const SimBall& b = *_bp[j];
     if (!a.is_translating() && !b.is_translating()) return INF;
     const std::size_t k = static_cast<std::size_t>(i) * _n + j;
-    _tte[i] = a.time_to_event();
-    _tte[j] = b.time_to_event();
+    ++_step;
+    for (const int x : {i, j}) {
+        _tte[x] = _bp[x]->time_to_event();
+        _ax[x] = _bp[x]->accel_x();
+        _ay[x] = _bp[x]->accel_y();
+    }
     _refresh_pair(i, j, k);
-    if (_pair_lazy[k]) _solve_pair(k);
+    if (_pair_lazy[k]) {
+        _solve_pair(k);
+        _post_pair(i, j, k);
+    }
     if (std::isinf(_pair_t[k])) return INF;
     return std::max(0.0, _pair_t[k] - time);
 }
 
 void TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    if (_pair_step[k] == _step) return;
+    _pair_step[k] = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
     if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
-    const double t = _pair_prepare(a, b, w, slow, _pair_q[k]);
+    const double t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
         _pair_lazy[k] = 1;
         _pair_lb[k] = time + _pair_q[k].bound;
@@ -313,6 +303,127 @@ void TableSim::_refresh_pair(int i, int j, std::size_t k) {
     _pair_pa[k] = a.piece;
     _pair_pb[k] = b.piece;
     ++stats_cache_recomputes;
+    _post_pair(i, j, k);
+}
+
+void TableSim::_post_pair(int i, int, std::size_t k) {
+    if (_pair_lazy[k])
+        _set_pair_keys(i, k, INF, _pair_lb[k]);
+    else
+        _set_pair_keys(i, k, _pair_t[k], INF);
+    _set_pair_wend(i, k, _pair_end[k]);
+}
+
+namespace {
+
+// Sets keys[k] (in row i of an n by n array) and keeps rows[i] the least of the row.
+void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int i, std::size_t k, double v) {
+    const double old = keys[k];
+    if (v == old) return;
+    keys[k] = v;
+    if (v < rows[i]) {
+        rows[i] = v;
+    } else if (old == rows[i]) {
+        const std::size_t row = static_cast<std::size_t>(i) * n;
+        double m = INF;
+        for (int j = i + 1; j < n; ++j) m = std::min(m, keys[row + j]);
+        rows[i] = m;
+    }
+}
+
+}  // namespace
+
+void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
+    set_in_row(_pair_key, _row_key, _n, i, k, key);
+    set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
+}
+
+void TableSim::_set_pair_wend(int i, std::size_t k, double wend) { set_in_row(_pair_wend, _row_wend, _n, i, k, wend); }
+
+bool TableSim::_pair_eligible(int i, int j) const {
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
+    return a.state != SimBall::POCKETED && b.state != SimBall::POCKETED && (a.is_translating() || b.is_translating());
+}
+
+void TableSim::_refresh_changed_pairs() {
+    const int n = _n;
+    ++_step;
+    auto look = [this, n](int i, int j) {
+        const std::size_t k = static_cast<std::size_t>(i) * n + j;
+        if (_pair_eligible(i, j)) {
+            _refresh_pair(i, j, k);
+            _post_pair(i, j, k);
+        } else {
+            _set_pair_keys(i, k, INF, INF);
+            _set_pair_wend(i, k, INF);
+        }
+    };
+    if (_refresh_all) {
+        _refresh_all = false;
+        for (int i = 0; i < n; ++i) {
+            _seen_piece[i] = _bp[i]->piece;
+            for (int j = i + 1; j < n; ++j) look(i, j);
+        }
+        return;
+    }
+    for (int c = 0; c < n; ++c) {
+        if (_bp[c]->piece == _seen_piece[c]) continue;
+        _seen_piece[c] = _bp[c]->piece;
+        for (int o = 0; o < n; ++o)
+            if (o != c) look(std::min(c, o), std::max(c, o));
+    }
+    // Windows that have ended (only examined pairs have one).
+    for (int i = 0; i < n; ++i) {
+        if (!(_row_wend[i] <= time)) continue;
+        for (int j = i + 1; j < n; ++j) {
+            const std::size_t k = static_cast<std::size_t>(i) * n + j;
+            if (!(_pair_wend[k] <= time)) continue;
+            _refresh_pair(i, j, k);
+            _post_pair(i, j, k);
+        }
+    }
+}
+
+bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
+    const int n = _n;
+    auto rel = [this](double key) { return std::max(0.0, key - time); };
+    for (;;) {
+        // The first row holding the earliest solved pair, and the earliest bound.
+        double best = INF, bound = INF;
+        int row = -1;
+        for (int i = 0; i < n; ++i) {
+            const double r = rel(_row_key[i]);
+            if (r < best) {
+                best = r;
+                row = i;
+            }
+            bound = std::min(bound, rel(_row_lbk[i]));
+        }
+        if (std::min(best, bound) > limit) return false;
+        if (bound <= best) {
+            // Unsolved pairs that could come first or tie are solved first.
+            const double upto = std::isinf(best) ? bound : best;
+            for (int i = 0; i < n; ++i) {
+                if (!(rel(_row_lbk[i]) <= upto)) continue;
+                for (int j = i + 1; j < n; ++j) {
+                    const std::size_t k = static_cast<std::size_t>(i) * n + j;
+                    if (!(rel(_pair_lbk[k]) <= upto)) continue;
+                    _solve_pair(k);
+                    _post_pair(i, j, k);
+                }
+            }
+            continue;
+        }
+        for (int j = row + 1; j < n; ++j) {
+            if (rel(_pair_key[static_cast<std::size_t>(row) * n + j]) != best) continue;
+            t = best;
+            pi = row;
+            pj = j;
+            return true;
+        }
+        return false;
+    }
 }
 
 void TableSim::_solve_pair(std::size_t k) {
@@ -334,15 +445,16 @@ double TableSim::_pair_collision_time(const SimBall& a, const SimBall& b, double
 
 double TableSim::_pair_contact(const SimBall& a, const SimBall& b, double L, bool& slow) const {
     PairQuartic q;
-    const double t = _pair_prepare(a, b, L, slow, q);
+    const double t = _pair_prepare(a, b, {a.accel_x(), a.accel_y()}, {b.accel_x(), b.accel_y()}, L, slow, q);
     return std::isnan(t) ? _pair_roots(q, slow) : t;
 }
 
-double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, double L, bool& slow, PairQuartic& q) const {
+double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, Vec2 acc_b, double L, bool& slow,
+                               PairQuartic& q) const {
     const double D = 2.0 * C::R;
     const Vec2 r{b.px - a.px, b.py - a.py};
     const Vec2 v{b.vx - a.vx, b.vy - a.vy};
-    const Vec2 acc{b.accel_x() - a.accel_x(), b.accel_y() - a.accel_y()};
+    const Vec2 acc{acc_b.x - acc_a.x, acc_b.y - acc_a.y};
     const double rl = r.length();
     const double vl = v.length();
     const double al = acc.length();

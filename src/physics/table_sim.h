@@ -71,6 +71,7 @@ public:
     void reset();
 
     // --- internals (public for the developer tools and tests) ---
+
     std::vector<int> _ids;  // ball ids ascending: a ball's index is its place here
     int _n = -1;            // ball count the caches were built for; -1: invalid
 
@@ -92,7 +93,8 @@ public:
     };
     // The cheap part of _pair_contact: the contact time when it needs no
     // roots, else NaN with `q` filled for _pair_roots.
-    double _pair_prepare(const SimBall& a, const SimBall& b, double window, bool& slow, PairQuartic& q) const;
+    double _pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, Vec2 acc_b, double window, bool& slow,
+                         PairQuartic& q) const;
     double _pair_roots(const PairQuartic& q, bool& slow) const;
     bool _resolve(int i, int j);
     // A slow contact: both balls take their mean normal speed, so the pair
@@ -135,11 +137,19 @@ private:
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
     std::vector<double> _tte;  // per index: time_to_event this step
-    struct LazyPair {
-        double bound;  // relative
-        int i, j;
-    };
-    std::vector<LazyPair> _lazy;
+    // Per pair, flat like the caches: its contact time, or while unsolved
+    // its bound (infinite when it has none or is not examined), and the end
+    // of its window while it is examined; per ball the least of its row, so
+    // a step looks at n rows, not n*n pairs. Predictions are made afresh for
+    // the pairs of the balls whose motion changed and of the ended windows.
+    std::vector<double> _pair_key, _pair_lbk, _pair_wend;
+    std::vector<double> _row_key, _row_lbk, _row_wend;  // per index i: least of its pairs (i, j > i)
+    std::vector<std::int64_t> _seen_piece;  // per index: piece when its pairs were last looked at
+    std::vector<double> _ax, _ay;  // per index: acceleration this step
+    bool _refresh_all = true;
+    // Each pair is looked at once a step, as one scan of all pairs would.
+    std::vector<std::uint64_t> _pair_step;
+    std::uint64_t _step = 0;
     std::vector<int> _zeno_streak;
     std::vector<double> _zeno_last;
     std::vector<double> _tab_t, _tab_end;
@@ -154,6 +164,17 @@ private:
     // Makes the pair's prediction afresh when stale; it may stay unsolved.
     void _refresh_pair(int i, int j, std::size_t k);
     void _solve_pair(std::size_t k);
+    // Copies the pair's prediction into the scanned arrays.
+    void _post_pair(int i, int j, std::size_t k);
+    void _set_pair_keys(int i, std::size_t k, double key, double lbk);
+    void _set_pair_wend(int i, std::size_t k, double wend);
+    bool _pair_eligible(int i, int j) const;
+    // Looks at the pairs whose balls changed their motion since the last
+    // step and at those whose window has ended.
+    void _refresh_changed_pairs();
+    // The next pair event no later than `limit`, as a scan of every pair in
+    // index order would choose it; false when there is none.
+    bool _next_pair(double limit, double& t, int& i, int& j);
     // A ball that came to rest inside another resting ball is set apart
     // from it: no contact is left to push the overlap out later.
     void _part_rested_balls();
