@@ -8,11 +8,46 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "game/ai/ai_match.h"
 #include "game/quality/quality_manager.h"
 #include "game/rules/rules_factory.h"
 
 using namespace velk;
+
+namespace {
+
+// The games played so far on standard error: on a terminal one line drawn
+// again in place and wiped before anything else is printed; elsewhere (a
+// log, a pipe) one whole line per game.
+class Progress {
+public:
+    Progress() : _terminal(isatty(fileno(stderr)) != 0) {}
+
+    void show(int done, int total) {
+        if (_terminal) {
+            std::fprintf(stderr, "\r\033[Kai_match: %d/%d games", done, total);
+            _drawn = true;
+        } else {
+            std::fprintf(stderr, "ai_match: %d/%d games\n", done, total);
+        }
+        std::fflush(stderr);
+    }
+
+    void clear() {
+        if (!_drawn) return;
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        _drawn = false;
+    }
+
+private:
+    bool _terminal;
+    bool _drawn = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Plays seeded games between two computer players and prints their statistics."};
@@ -48,6 +83,7 @@ int main(int argc, char** argv) {
     QualityManager::refresh();
     const std::array<int, 2> levels{call_levels[0], call_levels.size() > 1 ? call_levels[1] : call_levels[0]};
 
+    Progress progress;
     AiMatch runner;
     if (runner.layout.pockets.empty()) {
         std::fprintf(stderr, "ai_match: the pool table layout could not be loaded\n");
@@ -78,6 +114,7 @@ int main(int argc, char** argv) {
             }
         }
         if (!quiet) {
+            progress.clear();
             fmt::print(
                 "game {} seed {} seats {}/{}: {} winner {} {} shots {} visits {}/{} own {}/{} fouls {}/{} "
                 "planned_illegal {} noise_fouls {} illegal_states {}\n",
@@ -85,10 +122,9 @@ int main(int argc, char** argv) {
                 r.visits[0], r.visits[1], r.own[0], r.own[1], r.fouls[0], r.fouls[1], r.planned_illegal,
                 r.noise_fouls, r.illegal_states);
         }
-        std::fprintf(stderr, "\rai_match: %d/%d games", i + 1, games);
-        std::fflush(stderr);
+        progress.show(i + 1, games);
     }
-    std::fprintf(stderr, "\n");
+    progress.clear();
 
     const double n = games > 0 ? games : 1;
     fmt::print("games {} mode {} difficulties {}/{}{}\n", games, mode, diffs[0], diffs[1],
