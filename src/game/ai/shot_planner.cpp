@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "game/chalk/chalk_state.h"
 #include "game/cue_clearance.h"
@@ -95,6 +96,7 @@ void ShotPlanner::begin(const PlanContext& ctx) {
     _layout = ctx.layout;
     _clearance = ctx.clearance;
     _rules = ctx.rules->clone();
+    if (_judge && typeid(*_judge) != typeid(*_rules)) _judge.reset();
     _mode = _rules->game_mode();
     _me = _rules->current_player;
     _difficulty = std::clamp(ctx.difficulty, 0, 2);
@@ -747,9 +749,13 @@ void ShotPlanner::_eval_begin(ShotCandidate& c) {
 
 void ShotPlanner::_eval_finish() {
     ShotCandidate& c = candidates[static_cast<size_t>(_cursor)];
-    ShotReport report = Builder::build(_trial, _trial_snap, false);
-    std::unique_ptr<Ruleset> judged = _rules->clone();
-    if (auto* snooker = dynamic_cast<SnookerRules*>(judged.get()); snooker && snooker->needs_color()) {
+    // The judge and the report are kept from trial to trial with their storage.
+    ShotReport& report = _report;
+    Builder::build_into(_trial, _trial_snap, false, report);
+    if (!_judge) _judge = _rules->clone();
+    _rules->copy_into(*_judge);
+    Ruleset* const judged = _judge.get();
+    if (auto* snooker = dynamic_cast<SnookerRules*>(judged); snooker && snooker->needs_color()) {
         snooker->nominate_color(c.target);
     }
     if (judged->call_required(_me)) {

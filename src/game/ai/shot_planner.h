@@ -169,6 +169,8 @@ private:
     TableSim _trial;
     bool _trial_running = false;
     LogSnapshot _trial_snap;
+    std::unique_ptr<Ruleset> _judge;  // judges every trial, refreshed from _rules
+    ShotReport _report;
     double _trial_elapsed = 0.0;
     double _safe_limit = 0.0;
     double _unit_ema_us = 1000.0;

@@ -36,6 +36,12 @@ std::unique_ptr<Ruleset> Ruleset::clone() const {
     return copy;
 }
 
+void Ruleset::copy_into(Ruleset& to) const {
+    assert(typeid(to) == typeid(*this) && "copy_into needs a ruleset of the same kind");
+    copy_common_to(to);
+    _copy_extra(to);
+}
+
 void Ruleset::copy_common_to(Ruleset& to) const {
     to.phase = phase;
     to.current_player = current_player;

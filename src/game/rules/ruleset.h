@@ -99,6 +99,9 @@ public:
     void new_game(int breaker = 0);
     // A deep copy of the same kind: judging a shot on it leaves this one as it was.
     std::unique_ptr<Ruleset> clone() const;
+    // Makes `to`, a ruleset of the same kind (a clone of this one), this
+    // one's state again, reusing its storage: a judge for many trial shots.
+    void copy_into(Ruleset& to) const;
     // Ends the game against the player; never overridden.
     ShotResult forfeit(int player, std::string_view reason = REASON_TIMEOUT_FORFEIT);
 

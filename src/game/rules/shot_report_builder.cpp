@@ -38,7 +38,20 @@ int ball_off_table(const std::string& text) {
 
 ShotReport build(const TableSim& sim, const LogSnapshot& snap, bool is_break) {
     ShotReport rep;
+    build_into(sim, snap, is_break, rep);
+    return rep;
+}
+
+void build_into(const TableSim& sim, const LogSnapshot& snap, bool is_break, ShotReport& rep) {
+    rep.cue_events.clear();
     rep.is_break = is_break;
+    rep.first_contact = -1;
+    rep.pocketed.clear();
+    rep.pocket_names.clear();
+    rep.cushion_ids_after_contact.clear();
+    rep.balls_off_table.clear();
+    rep.called_pocket.clear();
+    rep.called_ball = -1;
 
     const auto& coll = sim.collision_log;
     const auto& cush = sim.cushion_log;
@@ -78,11 +91,19 @@ ShotReport build(const TableSim& sim, const LogSnapshot& snap, bool is_break) {
     }
     for (size_t i = from(snap.cush, cush.size()); i < cush.size(); ++i)
         if (cush[i].id == 0) rep.cue_events.push_back({cush[i].t, CueEventKind::CUSHION, cush[i].idx});
-    std::stable_sort(rep.cue_events.begin(), rep.cue_events.end(), [](const CueEvent& x, const CueEvent& y) {
+    // A stable insertion sort: a shot has few cue-ball events, and it needs
+    // no buffer.
+    auto before = [](const CueEvent& x, const CueEvent& y) {
         if (x.t != y.t) return x.t < y.t;
         return x.kind == CueEventKind::BALL && y.kind == CueEventKind::CUSHION;
-    });
-    return rep;
+    };
+    auto& ev = rep.cue_events;
+    for (size_t i = 1; i < ev.size(); ++i) {
+        const CueEvent e = ev[i];
+        size_t j = i;
+        for (; j > 0 && before(e, ev[j - 1]); --j) ev[j] = ev[j - 1];
+        ev[j] = e;
+    }
 }
 
 }  // namespace velk::shot_report_builder

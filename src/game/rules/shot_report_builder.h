@@ -29,6 +29,9 @@ LogSnapshot snapshot(const TableSim& sim);
 // The report of the entries after `snap`; called_pocket and called_ball stay
 // at their defaults for the owner to fill.
 ShotReport build(const TableSim& sim, const LogSnapshot& snap, bool is_break);
+// The same into `rep`, whose lists keep their storage (a planner builds one
+// report per trial shot); every field is set anew.
+void build_into(const TableSim& sim, const LogSnapshot& snap, bool is_break, ShotReport& rep);
 
 // The ball id of a "ball <id> left the table: ..." text, -1 for any other text.
 int ball_off_table(const std::string& error_text);
