@@ -778,14 +778,13 @@ double ShotPlanner::_score(const ShotResult& result, const ShotReport& report, c
     if (_mode == "carom" || _mode == "carom3") {
         if (!result.legal) return -500.0;
         if (result.points > 0) return 1200.0;
-        std::vector<int> touched;
+        BallSet touched;
         int cushions = 0;
         for (const CueEvent& e : report.cue_events) {
-            if (e.kind == CueEventKind::BALL) {
-                if (std::find(touched.begin(), touched.end(), e.id) == touched.end()) touched.push_back(e.id);
-            } else {
+            if (e.kind == CueEventKind::BALL)
+                touched.insert(e.id);
+            else
                 ++cushions;
-            }
         }
         double s = 35.0 * static_cast<double>(touched.size());
         if (_mode == "carom3") s += 5.0 * std::min(cushions, 3);
