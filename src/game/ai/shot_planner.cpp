@@ -811,16 +811,17 @@ double ShotPlanner::_position_q(int player, const Ruleset& judged) const {
     const SimBall* cue = _trial.get_ball(0);
     if (!cue || cue->state == SimBall::POCKETED) return 0.0;
     const Vec2 cp{cue->px, cue->py};
-    std::vector<std::pair<int, Vec2>> objects;
+    std::vector<std::pair<int, Vec2>>& objects = _scratch_objects;
+    objects.clear();
     for (const SimBall& b : _trial.balls) {
         if (b.id >= 1 && b.state != SimBall::POCKETED) objects.push_back({b.id, {b.px, b.py}});
     }
-    const std::vector<int> legal = judged.legal_first_contacts(player);
+    const BallSet legal = judged.legal_first_set(player);
     double best = 0.0;
     int clear = 0;
-    std::vector<Vec2> others;
+    std::vector<Vec2>& others = _scratch_position;
     for (const auto& [id, pos] : objects) {
-        if (std::find(legal.begin(), legal.end(), id) == legal.end()) continue;
+        if (!legal.contains(id)) continue;
         others.clear();
         for (const auto& [oid, opos] : objects) {
             if (oid != id) others.push_back(opos);

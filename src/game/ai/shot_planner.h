@@ -175,6 +175,8 @@ private:
     double _safe_limit = 0.0;
     double _unit_ema_us = 1000.0;
     mutable std::vector<Vec2> _scratch_others;
+    mutable std::vector<std::pair<int, Vec2>> _scratch_objects;  // _position_q's
+    mutable std::vector<Vec2> _scratch_position;
 };
 
 }  // namespace velk

@@ -45,7 +45,11 @@ std::vector<int> EightBallRules::balls_remaining(int player) const {
 }
 
 bool EightBallRules::group_cleared(int player) const {
-    return groups[size_t(player & 1)] != Group::OPEN && balls_remaining(player).empty();
+    const Group g = groups[size_t(player & 1)];
+    if (g == Group::OPEN) return false;
+    for (int id = 1; id <= 15; ++id)
+        if (group_of_ball(id) == g && !down.contains(id)) return false;
+    return true;
 }
 
 bool EightBallRules::call_required(int player) const {
@@ -66,16 +70,24 @@ int EightBallRules::called_ball_for(int player, int first_contact) const {
     return -1;
 }
 
-std::vector<int> EightBallRules::legal_first_contacts(int player) const {
-    std::vector<int> ids;
+std::vector<int> EightBallRules::legal_first_contacts(int player) const { return legal_first_set(player).ids(); }
+
+BallSet EightBallRules::legal_first_set(int player) const {
+    BallSet ids;
     if (phase == Phase::BREAK || table_open()) {
         const bool eight_allowed = phase == Phase::BREAK;
         for (int id = 1; id <= 15; ++id)
-            if (!down.contains(id) && (id != 8 || eight_allowed)) ids.push_back(id);
+            if (!down.contains(id) && (id != 8 || eight_allowed)) ids.insert(id);
         return ids;
     }
-    if (group_cleared(player)) return {8};
-    return balls_remaining(player);
+    if (group_cleared(player)) {
+        ids.insert(8);
+        return ids;
+    }
+    const Group g = groups[size_t(player & 1)];
+    for (int id = 1; id <= 15; ++id)
+        if (group_of_ball(id) == g && !down.contains(id)) ids.insert(id);
+    return ids;
 }
 
 TargetDescription EightBallRules::target_description(int player) const {
@@ -109,7 +121,7 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
     const bool pocketed_8 = holds(obj, 8);
     const bool eight_off = holds(report.balls_off_table, 8);
     r.scored = obj;
-    const std::vector<int> legal_first = legal_first_contacts(shooter);
+    const BallSet legal_first = legal_first_set(shooter);
 
     // The call.
     const bool call_req = !was_break && call_required(shooter);
@@ -121,7 +133,7 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
     if (call_req) {
         if (ball_call) {
             called_ball = report.called_ball;
-            call_ok = called_ball >= 0 && holds(legal_first, called_ball) && holds(obj, called_ball);
+            call_ok = called_ball >= 0 && legal_first.contains(called_ball) && holds(obj, called_ball);
         } else {
             called_ball = called_ball_for(shooter, report.first_contact);
             const bool fell = called_ball >= 0 && holds(obj, called_ball);
@@ -140,11 +152,11 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
     bool first_right = false;
     if (first < 0) {
         r.add_foul(FOUL_NO_CONTACT);
-    } else if (ball_call && called_ball >= 0 && holds(legal_first, called_ball)) {
+    } else if (ball_call && called_ball >= 0 && legal_first.contains(called_ball)) {
         first_right = first == called_ball;
         if (!first_right) r.add_foul(FOUL_WRONG_FIRST_CONTACT);
     } else {
-        first_right = holds(legal_first, first);
+        first_right = legal_first.contains(first);
         if (!first_right) r.add_foul(FOUL_WRONG_FIRST_CONTACT);
     }
     if (first_right && !was_break && obj.empty() && report.cushion_ids_after_contact.empty())

@@ -34,6 +34,7 @@ public:
     std::vector<int> ball_ids() const override;
     ShotResult apply_shot(const ShotReport& report) override;
     std::vector<int> legal_first_contacts(int player) const override;
+    BallSet legal_first_set(int player) const override;
     TargetDescription target_description(int player) const override;
     int scoring_class(int ball, int player) const override;
     bool call_required(int player) const override;

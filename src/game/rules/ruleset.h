@@ -83,6 +83,12 @@ public:
     virtual std::map<int, Vec2> initial_rack(int64_t seed) const { return {}; }
     virtual ShotResult apply_shot(const ShotReport& report);
     virtual std::vector<int> legal_first_contacts(int player) const { return {}; }
+    // The same as a set; a game may answer it without allocating.
+    virtual BallSet legal_first_set(int player) const {
+        BallSet set;
+        for (int id : legal_first_contacts(player)) set.insert(id);
+        return set;
+    }
     virtual TargetDescription target_description(int player) const { return {}; }
     // Above 0 a pot counts for the player, below 0 it helps the opponent.
     virtual int scoring_class(int ball, int player) const { return 1; }
