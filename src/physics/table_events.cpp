@@ -18,8 +18,8 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 // m: slack of the path-box tests, far above the rounding of a contact point.
 constexpr double BOX_MARGIN = 1e-6;
-// m: path length of the first segment search window.
-constexpr double SEGMENT_WINDOW_RUN = 0.25;
+// m: path length of the first segment search window past the inner rectangle.
+constexpr double SEGMENT_WINDOW_RUN = 0.15;
 
 TableEvents::Kinematics kinematics_of(const SimBall& b) {
     return {{b.px, b.py}, {b.vx, b.vy}, {b.accel_x(), b.accel_y()}, b.state == SimBall::SLIDING};
@@ -242,7 +242,16 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
     // earliest hit wins, the lower index at equal times.
     double best = INF;
     const double speed = k.v.length();
-    double w = speed > 0.0 ? std::min(L, SEGMENT_WINDOW_RUN / speed) : L;
+    double w = L;
+    if (speed > 0.0) {
+        // The run to the edge of the inner rectangle along the present
+        // direction (no cushion lies inside it), and a little more.
+        double run = INF;
+        const double ex = t.nose_x - C::R, ey = t.nose_y - C::R;
+        if (k.v.x != 0.0) run = std::min(run, ((k.v.x > 0.0 ? ex : -ex) - k.p.x) / k.v.x * speed);
+        if (k.v.y != 0.0) run = std::min(run, ((k.v.y > 0.0 ? ey : -ey) - k.p.y) / k.v.y * speed);
+        w = std::min(L, (std::max(0.0, run) + SEGMENT_WINDOW_RUN) / speed);
+    }
     for (;;) {
         box = path_box(k, w);
         for (std::size_t s = 0; s < t.segments.size(); ++s) {
