@@ -603,19 +603,30 @@ bool TableSim::_resolve(int i, int j) {
 }
 
 void TableSim::_part_rested_balls() {
-    for (int i = 0; i < _n; ++i) {
-        SimBall& b = *_bp[i];
-        if (b.state == SimBall::POCKETED || b.is_translating() || b.last_transition_time != time) continue;
-        for (int j = 0; j < _n; ++j) {
-            SimBall& o = *_bp[j];
-            if (j == i || o.state == SimBall::POCKETED || o.is_translating()) continue;
-            SimBall& a = i < j ? b : o;
-            SimBall& c = i < j ? o : b;
-            const Vec2 d{c.px - a.px, c.py - a.py};
-            const double l = d.length();
-            if (2.0 * C::R - l <= C::BALL_REST_OVERLAP) continue;
-            _separate(a, c, l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL, l);
+    bool came_to_rest = false;
+    for (int i = 0; i < _n && !came_to_rest; ++i) {
+        const SimBall& b = *_bp[i];
+        came_to_rest = b.state != SimBall::POCKETED && !b.is_translating() && b.last_transition_time == time;
+    }
+    if (!came_to_rest) return;
+    // Setting one pair apart may push a ball into a third: a few passes over
+    // the resting balls settle a cluster.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < _n; ++i) {
+            SimBall& a = *_bp[i];
+            if (a.state == SimBall::POCKETED || a.is_translating()) continue;
+            for (int j = i + 1; j < _n; ++j) {
+                SimBall& c = *_bp[j];
+                if (c.state == SimBall::POCKETED || c.is_translating()) continue;
+                const Vec2 d{c.px - a.px, c.py - a.py};
+                const double l = d.length();
+                if (2.0 * C::R - l <= C::BALL_REST_OVERLAP) continue;
+                _separate(a, c, l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL, l);
+                moved = true;
+            }
         }
+        if (!moved) break;
     }
 }
 

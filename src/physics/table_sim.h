@@ -175,8 +175,8 @@ private:
     // The next pair event no later than `limit`, as a scan of every pair in
     // index order would choose it; false when there is none.
     bool _next_pair(double limit, double& t, int& i, int& j);
-    // A ball that came to rest inside another resting ball is set apart
-    // from it: no contact is left to push the overlap out later.
+    // When a ball has come to rest, resting balls inside each other are set
+    // apart: no contact is left to push such an overlap out later.
     void _part_rested_balls();
     // Sets the centres of an overlapping pair 2R apart along n.
     void _separate(SimBall& a, SimBall& b, Vec2 n, double l);
