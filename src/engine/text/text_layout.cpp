@@ -89,11 +89,12 @@ void wrap_paragraph(const Font& font, std::string_view text, Span para, double s
     if (n == 0) out.push_back(para);
 }
 
-// Trailing spaces do not count on a line.
+// Trailing spaces do not count on a line. A space always starts a cluster of
+// its own, so dropping whole code points from the end never splits one.
 Span trim_end(std::string_view text, Span s) {
     while (s.end > s.start) {
-        const auto b = unicode::grapheme_bounds(text.substr(s.start, s.end - s.start));
-        const std::uint32_t last = s.start + b[b.size() - 2];
+        std::uint32_t last = s.end - 1;
+        while (last > s.start && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
         if (!is_space_at(text, last)) break;
         s.end = last;
     }
