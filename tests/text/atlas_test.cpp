@@ -133,6 +133,8 @@ TEST(TextDraw, ACharacterNoFaceHasDrawsTheMissingGlyphBox) {
     EXPECT_GT(img.pixel(left + box.rect.w / 2, top).a, 200);
     EXPECT_EQ(img.pixel(left + box.rect.w / 2, top + box.rect.h / 2).a, 0);
     EXPECT_NEAR(top + box.rect.h, 50, 1);
+    // The box has room: the pen moves past it.
+    EXPECT_GE(line->advance * 40.0, box.left + box.rect.w);
 }
 
 // The stack in five languages with outlines, saved for people to look at.

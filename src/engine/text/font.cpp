@@ -244,10 +244,12 @@ std::shared_ptr<ShapedText> Font::shape_uncached(std::string_view text, TextDire
             g.glyph = info[k].codepoint;
             g.cluster = info[k].cluster < n ? offsets[info[k].cluster] : 0;
             g.x_advance = static_cast<float>(pos[k].x_advance / upem);
+            // The missing-glyph box needs room, whatever the face's own .notdef is.
+            if (g.glyph == 0) g.x_advance = std::max(g.x_advance, MISSING_BOX_ADVANCE);
             g.x_offset = static_cast<float>(pos[k].x_offset / upem);
             g.y_offset = static_cast<float>(-pos[k].y_offset / upem);
             g.rtl = run.level % 2 != 0;
-            advance += pos[k].x_advance / upem;
+            advance += g.x_advance;
             out->glyphs.push_back(g);
         }
         if (count) out->faces_used |= 1u << run.face;

@@ -17,6 +17,10 @@ namespace velk {
 
 enum class TextDirection { AUTO, LTR, RTL };
 
+// The advance (em) of a glyph 0 at least: the box the atlas draws for it is
+// 0.5 em wide from 0.05 em.
+inline constexpr float MISSING_BOX_ADVANCE = 0.6f;
+
 struct ShapedGlyph {
     std::uint16_t face = 0;     // index in the font's chain
     std::uint32_t glyph = 0;    // glyph in that face; 0 draws the missing-glyph box

@@ -133,6 +133,7 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
     struct Pending {
         Span span;
         TextDirection dir;
+        bool whole;  // the whole paragraph: its own shaping serves
     };
     std::vector<Pending> lines;
     const bool wrap = options.wrap && options.width > 0.0;
@@ -142,9 +143,9 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
         if (wrap) {
             std::vector<Span> spans;
             wrap_paragraph(font, text, para, size, options.width, dir, spans);
-            for (const Span& s : spans) lines.push_back({s, dir});
+            for (const Span& s : spans) lines.push_back({s, dir, s.start == para.start && s.end == para.end});
         } else {
-            lines.push_back({para, dir});
+            lines.push_back({para, dir, true});
         }
     }
 
@@ -162,7 +163,8 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
         line.start = span.start;
         line.end = span.end;
         const std::string_view t = text.substr(span.start, span.end - span.start);
-        line.shaped = font.shape(t, lines[i].dir);
+        const bool whole = lines[i].whole && span.end == lines[i].span.end;
+        line.shaped = font.shape(t, whole ? TextDirection::AUTO : lines[i].dir);
         const bool last = i + 1 == lines.size();
         const bool too_wide = options.width > 0.0 && line.shaped->advance * size > options.width + EPS;
         if ((last && dropped) || (!wrap && too_wide)) {
