@@ -63,7 +63,8 @@ for pkg in "${packages[@]}"; do
   spec="$pkg@${version[$pkg]}"
   echo "fonts: fetching $spec"
   mkdir -p "$work/$pkg"
-  tgz=$(cd "$work/$pkg" && npm pack --silent --ignore-scripts "$spec")
+  tgz=$(cd "$work/$pkg" && npm pack --silent --ignore-scripts "$spec") ||
+    { echo "fonts: npm could not fetch $spec" >&2; exit 1; }
   tgz="$work/$pkg/${tgz##*$'\n'}"
   want=$(printf '%s' "${integrity[$pkg]}" | base64 -d | od -An -v -tx1 | tr -d ' \n')
   got=$(sha512sum "$tgz" | cut -d' ' -f1)

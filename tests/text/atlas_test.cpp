@@ -38,6 +38,10 @@ TEST(GlyphAtlas, RasterisesEachGlyphOnceAndReportsWhatToUpload) {
     EXPECT_EQ(atlas.glyph_count(), 2u);
     EXPECT_TRUE(atlas.glyph(face, glyph_of(font, " "), 32.0).rect.empty());
     EXPECT_EQ(atlas.generation(), gen);
+    // A glyph larger than any atlas draws nothing and keeps the others.
+    EXPECT_TRUE(atlas.glyph(face, glyph_of(font, "W"), 6000.0).rect.empty());
+    EXPECT_EQ(atlas.generation(), gen);
+    EXPECT_EQ(atlas.glyph(face, glyph_of(font, "A"), 32.0).rect.x, a.rect.x);
     // Coverage is premultiplied white.
     const auto px = atlas.image().pixel(a.rect.x + a.rect.w / 2, a.rect.y + a.rect.h - 2);
     EXPECT_EQ(px.r, px.a);
@@ -133,6 +137,8 @@ TEST(TextDraw, ACharacterNoFaceHasDrawsTheMissingGlyphBox) {
     EXPECT_GT(img.pixel(left + box.rect.w / 2, top).a, 200);
     EXPECT_EQ(img.pixel(left + box.rect.w / 2, top + box.rect.h / 2).a, 0);
     EXPECT_NEAR(top + box.rect.h, 50, 1);
+    // The box has room: the pen moves past it.
+    EXPECT_GE(line->advance * 40.0, box.left + box.rect.w);
 }
 
 // The stack in five languages with outlines, saved for people to look at.

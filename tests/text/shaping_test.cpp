@@ -137,6 +137,24 @@ TEST(TextShaping, ArabicJoinsAndFormsLigatures) {
     }
 }
 
+TEST(TextShaping, AnArabicWordStaysInOneFace) {
+    // DejaVu Sans has beh and teh but not beh with three dots below (U+0750):
+    // letter by letter the word would split between two faces and not join.
+    const Font& full = stack_font();
+    const auto dejavu = FontFace::shared(FontFace::platform_default_path());
+    const auto arabic = full.chain()[chain_index("NotoSansArabic.ttf")];
+    ASSERT_TRUE(dejavu->has_char(U'ب'));
+    ASSERT_FALSE(dejavu->has_char(U'\u0750'));
+    Font font(full.chain()[0], {dejavu, arabic});
+    const std::string word = "ب\u0750ت";
+    EXPECT_EQ(font.face_for("ب"), 1);  // alone, beh comes from DejaVu
+    for (const auto& g : font.shape(word)->glyphs) EXPECT_EQ(g.face, 2);
+    // Two words are routed each on its own; Latin stays letter by letter.
+    const auto two = font.shape("بيت ب\u0750ت");
+    EXPECT_EQ(two->glyphs.front().face, 2);  // visual order: the second word is leftmost
+    EXPECT_EQ(two->glyphs.back().face, 1);
+}
+
 // x of the pen at each glyph, in em.
 std::vector<double> pen_positions(const ShapedText& s) {
     std::vector<double> x;
@@ -196,6 +214,22 @@ TEST(TextShaping, RightToLeftLinesAreReordered) {
     const auto latin = font.shape("Play");
     EXPECT_FALSE(latin->rtl);
     EXPECT_EQ(latin->glyphs.front().cluster, 0u);
+}
+
+TEST(TextShaping, CaretStandsAtTheLeadingEdgeOfItsCluster) {
+    const Font& font = stack_font();
+    const auto latin = font.shape("Ab");
+    EXPECT_DOUBLE_EQ(caret_x(*latin, 0), 0.0);
+    EXPECT_NEAR(caret_x(*latin, 1), latin->glyphs[0].x_advance, 1e-6);
+    EXPECT_NEAR(caret_x(*latin, 2), latin->advance, 1e-6);
+    // Right to left: the first letter's caret is the right end, the end is the left.
+    const auto arabic = font.shape("بيت");
+    EXPECT_NEAR(caret_x(*arabic, 0), arabic->advance, 1e-6);
+    EXPECT_DOUBLE_EQ(caret_x(*arabic, static_cast<std::uint32_t>(arabic->text.size())), 0.0);
+    EXPECT_LT(caret_x(*arabic, 2), caret_x(*arabic, 0));
+    // Inside a cluster: that cluster's caret (é as e + combining acute).
+    const auto e = font.shape("xe\u0301y");
+    EXPECT_DOUBLE_EQ(caret_x(*e, 2), caret_x(*e, 1));
 }
 
 TEST(TextShaping, MeasuredHeightIsAscentAndDescentOfTheFacesUsed) {

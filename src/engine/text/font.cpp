@@ -244,9 +244,12 @@ std::shared_ptr<ShapedText> Font::shape_uncached(std::string_view text, TextDire
             g.glyph = info[k].codepoint;
             g.cluster = info[k].cluster < n ? offsets[info[k].cluster] : 0;
             g.x_advance = static_cast<float>(pos[k].x_advance / upem);
+            // The missing-glyph box needs room, whatever the face's own .notdef is.
+            if (g.glyph == 0) g.x_advance = std::max(g.x_advance, MISSING_BOX_ADVANCE);
             g.x_offset = static_cast<float>(pos[k].x_offset / upem);
             g.y_offset = static_cast<float>(-pos[k].y_offset / upem);
-            advance += pos[k].x_advance / upem;
+            g.rtl = run.level % 2 != 0;
+            advance += g.x_advance;
             out->glyphs.push_back(g);
         }
         if (count) out->faces_used |= 1u << run.face;
@@ -277,6 +280,32 @@ int Font::face_for_cps(const std::vector<char32_t>& cps) const {
         if (!cps.empty() && chain_[i]->has_char(cps.front())) return static_cast<int>(i);
     }
     return 0;
+}
+
+double caret_x(const ShapedText& text, std::uint32_t offset) {
+    if (offset >= text.text.size() || text.glyphs.empty()) return text.rtl ? 0.0 : text.advance;
+    // The cluster holding the offset: the largest cluster start at or before it.
+    std::uint32_t cluster = 0;
+    bool found = false;
+    for (const auto& g : text.glyphs) {
+        if (g.cluster <= offset && (!found || g.cluster > cluster)) {
+            cluster = g.cluster;
+            found = true;
+        }
+    }
+    double pen = 0.0, left = 0.0, right = 0.0;
+    bool rtl = false, seen = false;
+    for (const auto& g : text.glyphs) {
+        if (found && g.cluster == cluster) {
+            if (!seen) left = pen;
+            right = pen + g.x_advance;
+            rtl = g.rtl;
+            seen = true;
+        }
+        pen += g.x_advance;
+    }
+    if (!seen) return text.rtl ? text.advance : 0.0;
+    return rtl ? right : left;
 }
 
 double Font::width(std::string_view text, double size) const { return shape(text)->advance * size; }

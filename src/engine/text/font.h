@@ -17,6 +17,10 @@ namespace velk {
 
 enum class TextDirection { AUTO, LTR, RTL };
 
+// The advance (em) of a glyph 0 at least: the box the atlas draws for it is
+// 0.5 em wide from 0.05 em.
+inline constexpr float MISSING_BOX_ADVANCE = 0.6f;
+
 struct ShapedGlyph {
     std::uint16_t face = 0;     // index in the font's chain
     std::uint32_t glyph = 0;    // glyph in that face; 0 draws the missing-glyph box
@@ -24,6 +28,7 @@ struct ShapedGlyph {
     float x_advance = 0.0f;     // all in em, y down
     float x_offset = 0.0f;
     float y_offset = 0.0f;
+    bool rtl = false;           // from a right-to-left run
 };
 
 // A shaped line, independent of size: multiply by the size in pixels.
@@ -44,6 +49,13 @@ struct TextSize {
     double descent = 0.0;
     double height = 0.0;
 };
+
+// Pen x (em) of a caret standing before the character at byte `offset` of the
+// shaped text: the leading edge of its cluster (the left one in a
+// left-to-right run, the right one in a right-to-left run); at the end of the
+// text, the line's end in its direction. An offset inside a cluster stands at
+// that cluster's caret.
+double caret_x(const ShapedText& text, std::uint32_t offset);
 
 class Font {
 public:

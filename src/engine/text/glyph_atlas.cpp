@@ -147,6 +147,8 @@ void GlyphAtlas::mark_dirty(const AtlasRect& r) {
 }
 
 AtlasGlyph GlyphAtlas::store(int w, int h, const std::uint8_t* coverage, int pitch, float left, float top) {
+    // A glyph larger than the largest atlas is not drawn; it must not empty the atlas either.
+    if (w + PADDING > MAX_SIZE || h + PADDING > MAX_SIZE) return {};
     AtlasRect r;
     while (!place(w, h, r)) {
         if (image_.width >= MAX_SIZE) {

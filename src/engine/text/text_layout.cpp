@@ -89,11 +89,12 @@ void wrap_paragraph(const Font& font, std::string_view text, Span para, double s
     if (n == 0) out.push_back(para);
 }
 
-// Trailing spaces do not count on a line.
+// Trailing spaces do not count on a line. A space always starts a cluster of
+// its own, so dropping whole code points from the end never splits one.
 Span trim_end(std::string_view text, Span s) {
     while (s.end > s.start) {
-        const auto b = unicode::grapheme_bounds(text.substr(s.start, s.end - s.start));
-        const std::uint32_t last = s.start + b[b.size() - 2];
+        std::uint32_t last = s.end - 1;
+        while (last > s.start && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
         if (!is_space_at(text, last)) break;
         s.end = last;
     }
@@ -132,6 +133,7 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
     struct Pending {
         Span span;
         TextDirection dir;
+        bool whole;  // the whole paragraph: its own shaping serves
     };
     std::vector<Pending> lines;
     const bool wrap = options.wrap && options.width > 0.0;
@@ -141,9 +143,9 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
         if (wrap) {
             std::vector<Span> spans;
             wrap_paragraph(font, text, para, size, options.width, dir, spans);
-            for (const Span& s : spans) lines.push_back({s, dir});
+            for (const Span& s : spans) lines.push_back({s, dir, s.start == para.start && s.end == para.end});
         } else {
-            lines.push_back({para, dir});
+            lines.push_back({para, dir, true});
         }
     }
 
@@ -161,7 +163,8 @@ TextLayout layout_text(const Font& font, std::string_view text, double size, con
         line.start = span.start;
         line.end = span.end;
         const std::string_view t = text.substr(span.start, span.end - span.start);
-        line.shaped = font.shape(t, lines[i].dir);
+        const bool whole = lines[i].whole && span.end == lines[i].span.end;
+        line.shaped = font.shape(t, whole ? TextDirection::AUTO : lines[i].dir);
         const bool last = i + 1 == lines.size();
         const bool too_wide = options.width > 0.0 && line.shaped->advance * size > options.width + EPS;
         if ((last && dropped) || (!wrap && too_wide)) {
