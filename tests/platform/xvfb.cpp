@@ -107,6 +107,39 @@ bool x_click_and_type(const char* key_name) {
     return ok;
 }
 
+bool x_click() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int ev_base, err_base, major, minor;
+    bool ok = XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor);
+    if (ok) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    return ok;
+}
+
+bool x_type_keys(const char* const* key_names, int count) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int ev_base, err_base, major, minor;
+    bool ok = XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor);
+    for (int i = 0; ok && i < count; ++i) {
+        KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(key_names[i]));
+        if (!key) {
+            ok = false;
+            break;
+        }
+        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return ok;
+}
+
 }  // namespace velk::test
 
 // Leaks inside system libraries that the window pulls in (the session bus

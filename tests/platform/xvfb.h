@@ -16,5 +16,9 @@ public:
 // ("k"). False when the server has no XTest.
 bool x_move_pointer(int x, int y);
 bool x_click_and_type(const char* key_name);
+// A click of the left button where the pointer is; keys typed one after the
+// other by their names ("a", "Tab", "Return").
+bool x_click();
+bool x_type_keys(const char* const* key_names, int count);
 
 }  // namespace velk::test

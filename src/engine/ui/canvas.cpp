@@ -4,6 +4,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "engine/text/text_draw.h"
+
 namespace velk {
 
 namespace {
@@ -156,14 +158,23 @@ void Canvas::draw_texture(const Rect2& r, std::shared_ptr<Texture> tex, Color ti
     k.uv = uv;
 }
 
-void Canvas::draw_text_run(glm::vec2 pos, std::string text, float font_size, Color c,
-                           std::shared_ptr<const TextRun> run, float outline_size, Color outline_color) {
+void Canvas::draw_text(std::shared_ptr<const Font> font, glm::vec2 pos, std::string_view text, float font_size,
+                       Color c, float outline_size, Color outline_color) {
+    if (!font) return;
+    auto shaped = font->shape(text);
+    draw_shaped(std::move(font), pos, std::move(shaped), font_size, c, outline_size, outline_color);
+}
+
+void Canvas::draw_shaped(std::shared_ptr<const Font> font, glm::vec2 pos, std::shared_ptr<const ShapedText> shaped,
+                         float font_size, Color c, float outline_size, Color outline_color) {
+    if (!font || !shaped) return;
     auto& k = add(CanvasOp::TEXT);
     k.center = pos;
-    k.text = std::move(text);
+    k.text = shaped->text;
+    k.font = std::move(font);
+    k.shaped = std::move(shaped);
     k.font_size = font_size;
     k.color = c;
-    k.run = std::move(run);
     k.outline_size = outline_size;
     k.outline_color = outline_color;
 }
@@ -383,19 +394,64 @@ void CanvasBatcher::ring(const std::vector<glm::vec2>& outer, const std::vector<
     }
 }
 
-void CanvasBatcher::quads(const std::vector<TextQuad>& q, glm::vec2 origin, const Texture* tex, glm::vec4 c) {
-    if (q.empty()) return;
-    if (tex->width() <= 0 || tex->height() <= 0) return;
+TextAtlas& TextAtlas::shared() {
+    static TextAtlas atlas;
+    return atlas;
+}
+
+TextAtlas::TextAtlas() : atlas(std::make_unique<GlyphAtlas>()) {
+    texture = Texture::from_image(atlas->image());
+    texture->set_filter(TextureFilter::LINEAR);
+    texture->set_repeat(false);
+    synced_generation = atlas->generation();
+    atlas->clear_dirty();
+}
+
+TextAtlas::~TextAtlas() = default;
+
+void TextAtlas::sync() {
+    if (atlas->generation() == synced_generation && atlas->dirty().empty()) return;
+    texture->set_image(atlas->image());
+    synced_generation = atlas->generation();
+    atlas->clear_dirty();
+}
+
+void CanvasBatcher::text(const CanvasCommand& k) {
+    const Texture* tex = _text.texture.get();
+    const float s = std::fabs(_state.xf.scale.x);
+    const double size = double(k.font_size) * s;
+    if (size <= 0.0) return;
+    glm::vec2 origin = _state.xf.apply(k.center);
+    // Glyphs at the size they show at; the atlas size is read after they are in.
+    _glyphs.clear();
+    if (k.outline_size > 0.0f)
+        text_quads(*k.font, *k.shaped, origin, size, *_text.atlas, _glyphs, double(k.outline_size) * s);
+    std::size_t outline_end = _glyphs.size();
+    text_quads(*k.font, *k.shaped, origin, size, *_text.atlas, _glyphs);
+    if (_glyphs.empty()) return;
     begin(tex, true);
-    glm::vec2 px(1.0f / float(tex->width()), 1.0f / float(tex->height()));
-    for (const TextQuad& g : q) {
-        Rect2 r = _state.xf.apply(Rect2(origin + g.dst.pos, g.dst.size));
-        glm::vec2 a = r.pos, b = r.end(), ua = g.src.pos * px, ub = g.src.end() * px;
+    std::uint32_t first_vertex = std::uint32_t(_out.vertices.size());
+    glm::vec4 oc = k.outline_color.premultiplied(), fc = k.color.premultiplied();
+    for (std::size_t i = 0; i < _glyphs.size(); ++i) {
+        const GlyphQuad& g = _glyphs[i];
+        if (g.src.empty()) continue;
+        glm::vec4 c = i < outline_end ? oc : fc;
+        glm::vec2 a = g.pos, b = g.pos + g.size;
+        glm::vec2 ua(g.src.x, g.src.y), ub(g.src.x + g.src.w, g.src.y + g.src.h);
         std::uint32_t i0 = vertex(a, c, ua), i1 = vertex({b.x, a.y}, c, {ub.x, ua.y});
         std::uint32_t i2 = vertex(b, c, ub), i3 = vertex({a.x, b.y}, c, {ua.x, ub.y});
         tri(i0, i1, i2);
         tri(i0, i2, i3);
     }
+    _text_vertices.push_back({first_vertex, std::uint32_t(_out.vertices.size())});
+}
+
+CanvasBatcher::~CanvasBatcher() {
+    const Image& img = _text.atlas->image();
+    glm::vec2 px(1.0f / float(std::max(img.width, 1)), 1.0f / float(std::max(img.height, 1)));
+    for (auto [a, b] : _text_vertices)
+        for (std::uint32_t i = a; i < b; ++i) _out.vertices[i].uv *= px;
+    _text.sync();
 }
 
 void CanvasBatcher::add(const Canvas& canvas, const Transform2D& base, const Rect2* clip) {
@@ -437,10 +493,7 @@ void CanvasBatcher::add(const Canvas& canvas, const Transform2D& base, const Rec
                 break;
         }
         if (k.op == CanvasOp::TEXT) {
-            if (!k.run || !k.run->atlas) continue;
-            const Texture* atlas = k.run->atlas.get();
-            quads(k.run->outline, k.center, atlas, k.outline_color.premultiplied());
-            quads(k.run->fill, k.center, atlas, k.color.premultiplied());
+            if (k.font && k.shaped) text(k);
             continue;
         }
         if (k.op == CanvasOp::TEXTURE) {

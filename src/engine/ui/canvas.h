@@ -9,25 +9,10 @@
 
 #include "engine/render/canvas_batch.h"
 #include "engine/render/texture.h"
+#include "engine/text/text_draw.h"
 #include "engine/ui/style.h"
 
 namespace velk {
-
-// A glyph placed relative to its text's pen origin (on the baseline), with
-// its sub-rectangle of the atlas in atlas pixels (the atlas may grow between
-// recording and drawing; its glyphs keep their places).
-struct TextQuad {
-    Rect2 dst;
-    Rect2 src;
-};
-
-// Text ready to draw: shaped, placed and rasterised into an atlas.
-struct TextRun {
-    std::vector<TextQuad> fill;
-    std::vector<TextQuad> outline;  // empty without an outline
-    std::shared_ptr<Texture> atlas;  // coverage (premultiplied white)
-    float width = 0.0f;              // advance of the whole line
-};
 
 // Scale then translate: p' = p * scale + offset.
 struct Transform2D {
@@ -50,7 +35,7 @@ enum class CanvasOp {
     POLYLINE,       // points, color, width, closed
     ARC,            // center, radius, start/end angle, segments, color, width
     TEXTURE,        // rect, texture, uv (sub-rectangle), color (tint)
-    TEXT,           // pos (pen on the baseline), text, font_size, color, run
+    TEXT,           // center = pen on the baseline; text, font, shaped, font_size, color, outline
     PUSH_TRANSFORM, // transform
     POP_TRANSFORM,
     PUSH_CLIP,      // rect
@@ -78,7 +63,8 @@ struct CanvasCommand {
     float font_size = 0.0f;
     float outline_size = 0.0f;
     Color outline_color;
-    std::shared_ptr<const TextRun> run;
+    std::shared_ptr<const Font> font;
+    std::shared_ptr<const ShapedText> shaped;
     Transform2D transform;
     CanvasBlend blend = CanvasBlend::ALPHA;
 };
@@ -106,9 +92,13 @@ public:
     // A texture (or its sub-rectangle in texture coordinates) in r, tinted.
     void draw_texture(const Rect2& r, std::shared_ptr<Texture> tex, Color tint = {},
                       Rect2 uv = {0, 0, 1, 1});
-    // Text already shaped into a run; pos is the pen on the baseline.
-    void draw_text_run(glm::vec2 pos, std::string text, float font_size, Color c,
-                       std::shared_ptr<const TextRun> run, float outline_size = 0.0f, Color outline_color = {});
+    // One line of text, pen at pos on the baseline; the outline (full stroke
+    // width) goes under the fill. Glyphs are rasterised when batched, at the
+    // size they show at.
+    void draw_text(std::shared_ptr<const Font> font, glm::vec2 pos, std::string_view text, float font_size, Color c,
+                   float outline_size = 0.0f, Color outline_color = {});
+    void draw_shaped(std::shared_ptr<const Font> font, glm::vec2 pos, std::shared_ptr<const ShapedText> shaped,
+                     float font_size, Color c, float outline_size = 0.0f, Color outline_color = {});
 
     void push_transform(const Transform2D& t);
     void pop_transform();
@@ -121,10 +111,27 @@ private:
     std::vector<CanvasCommand> _commands;
 };
 
+
+
+// The glyph atlas every batch draws text from, and its texture (refreshed by
+// sync when glyphs were added).
+struct TextAtlas {
+    static TextAtlas& shared();
+    TextAtlas();
+    ~TextAtlas();
+    void sync();
+    std::unique_ptr<GlyphAtlas> atlas;
+    std::shared_ptr<Texture> texture;
+    std::uint64_t synced_generation = 0;
+};
+
 // Turns display lists into a batch of triangles in target pixels.
 class CanvasBatcher {
 public:
-    explicit CanvasBatcher(CanvasBatch& out) : _out(out) {}
+    explicit CanvasBatcher(CanvasBatch& out, TextAtlas& text = TextAtlas::shared()) : _out(out), _text(text) {}
+    // Places the glyphs' texture coordinates in the atlas as it ended up and
+    // brings the atlas texture up to date with the glyphs the batch drew.
+    ~CanvasBatcher();
     // Appends a canvas drawn under the given transform, inside clip (pixels) when given.
     void add(const Canvas& canvas, const Transform2D& base = {}, const Rect2* clip = nullptr);
 
@@ -142,9 +149,12 @@ private:
     void fringe(const std::vector<glm::vec2>& pts, const std::vector<std::uint32_t>& inner, glm::vec4 c);
     void stroke(const std::vector<glm::vec2>& pts, bool closed, float width, glm::vec4 c, bool aa);
     void ring(const std::vector<glm::vec2>& outer, const std::vector<glm::vec2>& inner, glm::vec4 c, bool aa);
-    void quads(const std::vector<TextQuad>& q, glm::vec2 origin, const Texture* tex, glm::vec4 c);
+    void text(const CanvasCommand& k);
 
     CanvasBatch& _out;
+    TextAtlas& _text;
+    std::vector<GlyphQuad> _glyphs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> _text_vertices;  // ranges with uv in atlas pixels
     State _state;
     std::vector<State> _stack;
     CanvasBlend _blend = CanvasBlend::ALPHA;

@@ -97,23 +97,23 @@ void BoxContainer::_sort_children() {
         float len = c->get_combined_minimum_size()[a];
         int flags = _vertical ? c->size_flags_vertical : c->size_flags_horizontal;
         if (stretch > 0.0f && (flags & SIZE_EXPAND)) len += extra * c->size_flags_stretch_ratio / stretch;
-        Rect2 r;
-        r.pos[a] = pos;
-        r.pos[b] = 0.0f;
-        r.size[a] = len;
-        r.size[b] = sz[b];
-        // Along the box the cell is the child's; across, its flags decide.
+        // Along the box the cell is the child's own; across, its flags place it.
+        Rect2 cell;
+        cell.pos[a] = pos;
+        cell.size[a] = len;
+        cell.size[b] = sz[b];
+        glm::vec2 m = c->get_combined_minimum_size();
         int cross = _vertical ? c->size_flags_horizontal : c->size_flags_vertical;
-        int save_h = c->size_flags_horizontal, save_v = c->size_flags_vertical;
-        if (_vertical) {
-            c->size_flags_vertical = SIZE_FILL;
-        } else {
-            c->size_flags_horizontal = SIZE_FILL;
+        Rect2 r = cell;
+        if (!(cross & SIZE_FILL)) {
+            r.size[b] = m[b];
+            if (cross & SIZE_SHRINK_CENTER)
+                r.pos[b] = std::floor((sz[b] - m[b]) * 0.5f);
+            else if (cross & SIZE_SHRINK_END)
+                r.pos[b] = sz[b] - m[b];
         }
-        (void)cross;
-        fit_child_in_rect(c, r);
-        c->size_flags_horizontal = save_h;
-        c->size_flags_vertical = save_v;
+        c->set_position(r.pos);
+        c->set_size(r.size);
         pos += len + _sep;
     }
 }

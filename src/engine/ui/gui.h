@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/canvas_batch.h"
+#include "engine/text/font.h"
 #include "engine/ui/control.h"
 
 namespace velk {
@@ -39,6 +40,13 @@ public:
     std::string translate(std::string_view key) const;
     // Every control hears of the new language (and redraws).
     void notify_language_changed();
+
+    // The font of controls that name none (the game sets its font stack).
+    void set_default_font(std::shared_ptr<const Font> f) { _font = std::move(f); }
+    std::shared_ptr<const Font> default_font() const { return _font; }
+    // The system clipboard's text (the window supplies it).
+    void set_clipboard_reader(std::function<std::string()> fn) { _clipboard = std::move(fn); }
+    std::string clipboard_text() const { return _clipboard ? _clipboard() : std::string(); }
 
     // --- input -------------------------------------------------------------
     // The handler the tree calls; true when the interface used the event.
@@ -105,6 +113,8 @@ private:
     SceneTree& _tree;
     glm::vec2 _view;
     std::function<std::string(std::string_view)> _translate;
+    std::function<std::string()> _clipboard;
+    std::shared_ptr<const Font> _font;
     WeakRef<Control> _focus;
     WeakRef<Control> _hover;
     WeakRef<Control> _capture;

@@ -3,6 +3,7 @@
 #include <glm/common.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <type_traits>
 
 namespace velk {
 
@@ -16,6 +17,13 @@ struct Color {
     template <class T>
         requires requires(const T& t) { t.r, t.g, t.b, t.a; }
     constexpr Color(const T& t) : r(float(t.r)), g(float(t.g)), b(float(t.b)), a(float(t.a)) {}
+
+    // Into another colour record of the same four channels.
+    template <class T>
+        requires(!std::is_same_v<T, Color> && requires(T t) { T{0.0, 0.0, 0.0, 0.0}, t.r, t.g, t.b, t.a; })
+    constexpr operator T() const {
+        return T{r, g, b, a};
+    }
 
     constexpr Color with_alpha(float alpha) const { return {r, g, b, alpha}; }
     constexpr Color times_alpha(float k) const { return {r, g, b, a * k}; }
