@@ -168,6 +168,28 @@ TEST_F(Containers, GridPanelCentreAndScroll) {
     EXPECT_EQ(gui.control_at({10, 350}), nullptr);
 }
 
+TEST_F(Containers, ADragThatBeganOnAChildScrollsTheList) {
+    auto* scroll = tree.root()->make_child<ScrollContainer>("Scroll");
+    auto* box = scroll->make_child<VBoxContainer>("Box");
+    Probe* rows[10];
+    for (auto& r : rows) r = box->make_child<Probe>("Row", glm::vec2(100, 50));
+    scroll->set_size({100, 200});
+    ASSERT_GT(scroll->max_scroll(), 0);
+    // A small wobble stays the row's; past the dead zone the list takes the drag.
+    gui.handle_input(press(50, 60));
+    gui.handle_input(motion(50, 55, button_bit(MouseButton::LEFT)));
+    EXPECT_EQ(scroll->scroll(), 0);
+    EXPECT_EQ(rows[1]->log, (std::vector<std::string>{"press 50,6", "motion"}));
+    gui.handle_input(motion(50, 20, button_bit(MouseButton::LEFT)));
+    EXPECT_FLOAT_EQ(scroll->scroll(), 40);
+    ASSERT_EQ(rows[1]->log.size(), 3u);
+    EXPECT_EQ(rows[1]->log[2].rfind("release", 0), 0u);  // its press ended away from it
+    gui.handle_input(motion(50, 0, button_bit(MouseButton::LEFT)));
+    gui.handle_input(press(50, 0, false));
+    EXPECT_FLOAT_EQ(scroll->scroll(), 60);
+    EXPECT_EQ(rows[1]->log.size(), 3u);
+}
+
 using Dispatch = UiFixture;
 TEST_F(Dispatch, HitTestsInReverseDrawOrderWithMouseFilters) {
     auto* back = tree.root()->make_child<Probe>("Back");

@@ -307,6 +307,10 @@ void ScrollContainer::_draw(Canvas& canvas) {
     canvas.draw_box(bar, s);
 }
 
+bool ScrollContainer::_takes_drag(glm::vec2 from, glm::vec2 to) const {
+    return max_scroll() > 0.0f && std::fabs(to.y - from.y) > DRAG_DEADZONE * get_global_transform().scale.y;
+}
+
 void ScrollContainer::_gui_input(const InputEvent& ev) {
     if (auto* w = std::get_if<MouseWheelEvent>(&ev)) {
         if (w->delta.y == 0.0f || max_scroll() <= 0.0f) return;

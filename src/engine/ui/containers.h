@@ -133,6 +133,9 @@ public:
     void _gui_input(const InputEvent& ev) override;
     // The bar's rectangle (empty when nothing scrolls).
     Rect2 bar_rect() const;
+    // A vertical drag of more than DRAG_DEADZONE pixels that began on a child scrolls.
+    static constexpr float DRAG_DEADZONE = 10.0f;
+    bool _takes_drag(glm::vec2 from, glm::vec2 to) const override;
 
 protected:
     glm::vec2 _get_minimum_size() const override;

@@ -137,6 +137,11 @@ public:
     // Delivered by the interface.
     void notify(ControlNote what);
 
+    // Whether this control takes over a drag that began on one of its
+    // descendants, from `from` to `to` (view pixels); the descendant's press
+    // is then cancelled.
+    virtual bool _takes_drag(glm::vec2 from, glm::vec2 to) const { return false; }
+
     // Containers place their children themselves (anchors then do nothing).
     virtual bool places_children() const { return false; }
     virtual void child_minimum_size_changed() {}

@@ -204,6 +204,31 @@ void Gui::set_hover(Control* c) {
     update_cursor();
 }
 
+bool Gui::hand_over_drag(glm::vec2 pos) {
+    Control* pressed = _capture.get();
+    Control* taker = nullptr;
+    for (Control* c = pressed->parent_control(); c && !taker; c = c->parent_control())
+        if (c->_takes_drag(_press_pos, pos)) taker = c;
+    if (!taker) return false;
+    // The pressed control sees its press end away from it; the taker gets the press.
+    MouseButtonEvent cancel;
+    cancel.position = {-1e6f, -1e6f};
+    cancel.button = MouseButton::LEFT;
+    cancel.pressed = false;
+    WeakRef<Control> keep(taker);
+    deliver(pressed, cancel, false);
+    if (!keep.valid()) return false;
+    _capture = keep;
+    MouseButtonEvent press;
+    press.position = {_press_pos.x, _press_pos.y};
+    press.button = MouseButton::LEFT;
+    press.pressed = true;
+    press.button_mask = _buttons;
+    deliver(taker, press, false);
+    update_cursor();
+    return true;
+}
+
 void Gui::update_cursor() {
     Control* h = _capture.get() ? _capture.get() : _hover.get();
     CursorShape s = h ? h->cursor_shape : CursorShape::ARROW;
@@ -272,7 +297,10 @@ bool Gui::pointer_event(const InputEvent& ev, glm::vec2 pos) {
         _still = 0.0;
         if (b->pressed) {
             Control* target = _capture.get() ? _capture.get() : hit;
-            if (!_capture.get()) _capture = WeakRef<Control>(hit);
+            if (!_capture.get()) {
+                _capture = WeakRef<Control>(hit);
+                _press_pos = pos;
+            }
             _buttons = b->button_mask | button_bit(b->button);
             return target ? deliver(target, ev, false) : false;
         }
@@ -290,6 +318,10 @@ bool Gui::pointer_event(const InputEvent& ev, glm::vec2 pos) {
         _pointer = pos;
         Control* hit = control_at(pos);
         set_hover(hit);
+        if (_capture.get() && (_buttons & button_bit(MouseButton::LEFT)) && hand_over_drag(pos)) {
+            deliver(_capture.get(), ev, false);
+            return true;
+        }
         Control* target = _capture.get() ? _capture.get() : hit;
         return target ? deliver(target, ev, false) : false;
     }

@@ -105,6 +105,9 @@ public:
 
 private:
     bool pointer_event(const InputEvent& ev, glm::vec2 pos);
+    // A held drag that an ancestor of the pressed control takes over (a
+    // scroll list dragged by a finger that pressed on one of its buttons).
+    bool hand_over_drag(glm::vec2 pos);
     bool deliver(Control* target, const InputEvent& ev, bool always_bubble);
     void set_hover(Control* c);
     void update_cursor();
@@ -125,6 +128,7 @@ private:
     bool _text_input = false;
     double _still = 0.0;
     glm::vec2 _pointer{-1.0f};
+    glm::vec2 _press_pos{0.0f};
     std::string _tooltip_text;
     glm::vec2 _tooltip_pos{0.0f};
     std::function<void(Canvas&, const std::string&, glm::vec2)> _tooltip_drawer;
