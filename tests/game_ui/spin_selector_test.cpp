@@ -234,6 +234,38 @@ TEST_F(SpinSelectorTest, DialDrawsOnTheRecordedCanvas) {
     EXPECT_EQ(orange, 4);
 }
 
+// The button: the face a little faded (full while pressed), no limit
+// circles, and the elevation badge in the elevation's colour with its degrees.
+TEST_F(SpinSelectorTest, ButtonShowsTheElevationBadge) {
+    Gate gate;
+    gate.elevation = 22.6;
+    spin->touch_gate = &gate;
+    spin->set_button_mode(true);
+    const auto& cmds = spin->recorded().commands();
+    EXPECT_FLOAT_EQ(cmds[1].color.a, 0.94f);
+    const CanvasCommand* box = nullptr;
+    const CanvasCommand* text = nullptr;
+    for (auto& c : cmds) {
+        if (c.op == CanvasOp::BOX) box = &c;
+        if (c.op == CanvasOp::TEXT) text = &c;
+    }
+    ASSERT_TRUE(box);
+    // bw = 1.18 r, bh = 0.56 r in the bottom-right corner.
+    EXPECT_EQ(box->rect, Rect2(100 - 59, 100 - 28, 59, 28));
+    EXPECT_EQ(box->box.border, Color(UITheme::WARN).with_alpha(0.95f));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "23\u00b0");
+    EXPECT_FLOAT_EQ(text->font_size, 14.0f);
+    EXPECT_EQ(text->color, Color(UITheme::CREAM));
+    // A new elevation redraws the badge in the next frame.
+    gate.elevation = 30.0;
+    tree.step(0.016);
+    EXPECT_TRUE(spin->is_redraw_queued());
+    (void)spin->recorded();
+    touch({50, 50}, true);
+    EXPECT_FLOAT_EQ(spin->recorded().commands()[1].color.a, 1.0f);
+}
+
 TEST(BallFaceDraw, NothingBelowAPixelAndNoShadowWhenNotAsked) {
     Canvas c;
     BallFace::draw(c, {10, 10}, 0.9f);

@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "game/game_constants.h"
+#include "engine/text/font.h"
 #include "game/ui/ball_face.h"
+#include "game/ui/text_format.h"
 #include "game/ui/ui_theme.h"
 #include "physics/physics_constants.h"
 
@@ -239,6 +241,14 @@ void SpinSelector::draw_badge(Canvas& canvas, float r) {
     glm::vec2 u{std::cos(er), -std::sin(er)};
     canvas.draw_line(p0 + u * (0.1f * bw), p0 + u * (0.36f * bw), k, std::max(2.0f, 0.1f * bh));
     canvas.draw_disc(p0, 0.08f * bh, Color(1.0f, 1.0f, 1.0f, 0.9f));
+    // The elevation in whole degrees.
+    std::string text = TextFormat::fill_args(GC::SPIN_BUTTON_ELEV_FMT, int(std::lround(e)));
+    std::shared_ptr<Font> font = UITheme::pick(text);
+    if (!font) return;
+    float fs = std::max(10.0f, std::floor(0.5f * bh));
+    float th = float(font->measure(text, fs).height);
+    canvas.draw_text(font, {corner.x + 0.45f * bw, corner.y + (bh + 0.62f * th) / 2.0f}, text, fs,
+                     Color(UITheme::CREAM));
 }
 
 void SpinSelector::_draw(Canvas& canvas) {
