@@ -158,6 +158,28 @@ TEST_F(MouseTest, LeftClickShootsOnlyWhereTheSettingAndTheInterfaceAllow) {
     host->call = nullptr;
 }
 
+// A left press on the cue ball while the match controller allows it drags the
+// ball, keeping the grab offset, and never pulls.
+TEST_F(MouseTest, BreakDragMovesTheCueBallWithTheGrabOffset) {
+    test::TestMatch match;
+    host->match = &match;
+    Vec2 grab = cue() + Vec2{0.01, 0.0};
+    button(MouseButton::LEFT, true, screen_of(grab));
+    EXPECT_EQ(match.calls, (std::vector<std::string>{"begin_break_drag"}));
+    EXPECT_FALSE(si->locked);
+    motion(screen_of(grab + Vec2{0.0, 0.2}));
+    ASSERT_EQ(match.drags.size(), 1u);
+    Vec2 to = Coords::dir_to_sim(match.drags[0]);
+    EXPECT_NEAR(to.x, cue().x, 1e-4);
+    EXPECT_NEAR(to.y, cue().y + 0.2, 1e-4);
+    button(MouseButton::LEFT, false, screen_of(grab + Vec2{0.0, 0.2}));
+    EXPECT_EQ(match.calls.back(), "end_break_drag");
+    // Far from the ball the left press pulls as usual.
+    button(MouseButton::LEFT, true, screen_of(cue() + Vec2{0.3, 0.0}));
+    EXPECT_TRUE(si->locked);
+    host->match = nullptr;
+}
+
 class TouchTest : public FreePlayTest {
 protected:
     void SetUp() override {
@@ -268,6 +290,59 @@ TEST_F(TouchTest, CancelledTouchPutsTheAimBackAndPocketTapsClick) {
     touch(0, p, true);
     si->set_enabled(true);
     EXPECT_FALSE(src().handle(TouchEvent{0, p, false, false}));
+}
+
+// Ball in hand: a tap elsewhere confirms the placement, one on the ghost (or
+// a tap that moves 8 px) drags it; a second finger puts it back.
+TEST_F(TouchTest, PlacingTapsAndDrags) {
+    test::TestMatch match;
+    host->match = &match;
+    view->set_game_state(TableView::State::PLACING);
+    Vec2f p = screen_of(cue() + Vec2{0.4, 0.1});
+    touch(0, p, true);
+    EXPECT_EQ(src().gesture, TouchSource::G::TAP);
+    touch(0, p, false);
+    EXPECT_EQ(match.calls, (std::vector<std::string>{"tap_confirm"}));
+
+    match.calls.clear();
+    touch(0, p, true);
+    drag(0, {p.x + 9.0f, p.y});
+    EXPECT_EQ(src().gesture, TouchSource::G::PLACE);
+    touch(0, {p.x + 9.0f, p.y}, false);
+    EXPECT_EQ(match.calls, (std::vector<std::string>{"begin_hand_drag", "place_ghost_at_hit", "end_hand_drag"}));
+
+    // On the ghost: the drag starts at once; the ghost sits above the finger.
+    match.calls.clear();
+    match.on_ghost = true;
+    match.ghost = {0.1, 0.1};
+    touch(0, p, true);
+    EXPECT_EQ(src().gesture, TouchSource::G::PLACE);
+    EXPECT_GT(match.ghost.y, Coords::dir_to_sim(*si->mouse_hit(p)).y);  // lifted up the screen: +table y here
+    touch(1, {p.x + 200.0f, p.y}, true);  // a second finger: the ghost goes back
+    EXPECT_EQ(match.ghost, (Vec2{0.1, 0.1}));
+    EXPECT_EQ(match.calls, (std::vector<std::string>{"begin_hand_drag", "place_ghost_at_hit", "set_ghost_pos",
+                                                     "end_hand_drag"}));
+    touch(1, {p.x + 200.0f, p.y}, false);
+    touch(0, p, false);
+    EXPECT_EQ(match.calls.size(), 4u);  // the tap of a pinch confirms nothing
+    host->match = nullptr;
+}
+
+// A press on the cue ball drags it for the break; cancel_gesture puts it back.
+TEST_F(TouchTest, BreakDragAndItsCancel) {
+    test::TestMatch match;
+    host->match = &match;
+    touch(0, screen_of(cue()), true);
+    EXPECT_EQ(src().gesture, TouchSource::G::BALL);
+    drag(0, screen_of(cue() + Vec2{0.0, 0.1}));
+    EXPECT_EQ(match.drags.size(), 1u);
+    EXPECT_TRUE(si->cancel_current_aim());
+    EXPECT_EQ(match.calls,
+              (std::vector<std::string>{"begin_break_drag", "break_drag_to_sim", "end_break_drag"}));
+    EXPECT_EQ(src().gesture, TouchSource::G::IDLE);
+    touch(0, screen_of(cue() + Vec2{0.0, 0.1}), false);
+    EXPECT_FALSE(si->cancel_current_aim());
+    host->match = nullptr;
 }
 
 }  // namespace

@@ -60,8 +60,36 @@ struct TestChalk : GameHost::ChalkCtl {
     }
 };
 
+// Records what the back-ends ask of the match controller.
+struct TestMatch : GameHost::MatchCtl {
+    bool is_enabled = true, break_drag = true, on_ghost = false;
+    Vec2 ghost;
+    std::vector<std::string> calls;
+    std::vector<glm::dvec3> drags;
+    bool enabled() const override { return is_enabled; }
+    Vec2 ghost_pos() const override { return ghost; }
+    void set_ghost_pos(Vec2 p) override {
+        ghost = p;
+        calls.push_back("set_ghost_pos");
+    }
+    bool point_on_ball_or_hand(Vec2f) const override { return on_ghost; }
+    void begin_hand_drag() override { calls.push_back("begin_hand_drag"); }
+    void end_hand_drag() override { calls.push_back("end_hand_drag"); }
+    void place_ghost_at_hit(const glm::dvec3& p) override {
+        ghost = Coords::dir_to_sim(p);
+        calls.push_back("place_ghost_at_hit");
+    }
+    void tap_confirm() override { calls.push_back("tap_confirm"); }
+    bool break_drag_possible() const override { return break_drag; }
+    void begin_break_drag() override { calls.push_back("begin_break_drag"); }
+    void end_break_drag() override { calls.push_back("end_break_drag"); }
+    void break_drag_to(const glm::dvec3& p) override { drags.push_back(p); }
+    void break_drag_to_sim(Vec2) override { calls.push_back("break_drag_to_sim"); }
+};
+
 struct TestHost : Node3D, GameHost {
     TestCall* call = nullptr;
+    TestMatch* match = nullptr;
     TestChalk* chalk = nullptr;
     bool zoom_offered = true;
     std::vector<int> wheel;
@@ -69,6 +97,7 @@ struct TestHost : Node3D, GameHost {
     std::vector<double> pinches;
     PocketCall* pocket_call() override { return call; }
     ChalkCtl* chalk_ctl() override { return chalk; }
+    MatchCtl* match_ctl() override { return match; }
     bool zoom_wheel(int dir, Vec2f) override {
         if (!zoom_offered) return false;
         wheel.push_back(dir);

@@ -57,6 +57,10 @@ public:
     void set_interface_input(std::function<bool(const InputEvent&)> handler) {
         _interface = std::move(handler);
     }
+    // Whether a window point lies over an interface control that takes the
+    // pointer (the interface installs the test; without one, never).
+    void set_interface_hit_test(std::function<bool(Vec2f)> test) { _hit_test = std::move(test); }
+    bool is_pointer_over_interface(Vec2f pos) const { return _hit_test && _hit_test(pos); }
 
     // Runs fn at the end of this frame (see above), in the order made.
     void call_deferred(std::function<void()> fn) { call_deferred(nullptr, std::move(fn)); }
@@ -109,6 +113,7 @@ private:
 
     bool _handled = false;
     std::function<bool(const InputEvent&)> _interface;
+    std::function<bool(Vec2f)> _hit_test;
 
     std::vector<Deferred> _deferred;
     std::vector<WeakRef<Node>> _free_queue;

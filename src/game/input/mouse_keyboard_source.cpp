@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "engine/ui/gui.h"
+#include "engine/core/scene_tree.h"
 #include "game/app_settings.h"
 #include "game/game_constants.h"
 #include "game/game_host.h"
@@ -89,8 +89,8 @@ void MouseKeyboardSource::on_button(const MouseButtonEvent& b) {
     if (GameHost::PocketCall* call = h ? h->pocket_call() : nullptr; call && call->try_click(b.position, false))
         return;
     if (try_break_drag(b.position)) return;
-    Gui* gui = Gui::of(si->tree());
-    bool over_control = gui && gui->is_pointer_over_control({b.position.x, b.position.y});
+    SceneTree* t = si->tree();
+    bool over_control = t && t->is_pointer_over_interface(b.position);
     if (AppSettings::get_bool(AppSettings::LEFT_CLICK_SHOOTS) && !si->rmb_down && !over_control)
         begin_pull(MouseButton::LEFT, b.position);
 }
