@@ -251,7 +251,10 @@ TEST_F(SpinSelectorTest, ButtonShowsTheElevationBadge) {
     }
     ASSERT_TRUE(box);
     // bw = 1.18 r, bh = 0.56 r in the bottom-right corner.
-    EXPECT_EQ(box->rect, Rect2(100 - 59, 100 - 28, 59, 28));
+    EXPECT_NEAR(box->rect.pos.x, 41.0f, 1e-4);
+    EXPECT_NEAR(box->rect.pos.y, 72.0f, 1e-4);
+    EXPECT_NEAR(box->rect.size.x, 59.0f, 1e-4);
+    EXPECT_NEAR(box->rect.size.y, 28.0f, 1e-4);
     EXPECT_EQ(box->box.border, Color(UITheme::WARN).with_alpha(0.95f));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "23\u00b0");
