@@ -39,7 +39,7 @@ struct Server {
                 dup2(fds[1], 3);
                 close(fds[1]);
             }
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -105,6 +105,80 @@ bool x_click_and_type(const char* key_name) {
     }
     XCloseDisplay(dpy);
     return ok;
+}
+
+bool x_click() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int ev_base, err_base, major, minor;
+    bool ok = XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor);
+    if (ok) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    return ok;
+}
+
+bool x_type_keys(const char* const* key_names, int count) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int ev_base, err_base, major, minor;
+    bool ok = XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor);
+    for (int i = 0; ok && i < count; ++i) {
+        KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(key_names[i]));
+        if (!key) {
+            ok = false;
+            break;
+        }
+        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return ok;
+}
+
+namespace {
+
+// Runs fn on a display with XTest, then flushes; false without one.
+template <class F>
+bool with_xtest(F&& fn) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    int ev_base, err_base, major, minor;
+    bool ok = XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor);
+    if (ok) {
+        fn(dpy);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    return ok;
+}
+
+}  // namespace
+
+bool x_button(int button, bool down) {
+    return with_xtest([&](Display* dpy) { XTestFakeButtonEvent(dpy, unsigned(button), down, CurrentTime); });
+}
+
+bool x_wheel(int notches) {
+    // X reports the wheel as buttons 4 (up) and 5 (down), one click per notch.
+    return with_xtest([&](Display* dpy) {
+        unsigned b = notches > 0 ? 4 : 5;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            XTestFakeButtonEvent(dpy, b, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, b, False, CurrentTime);
+        }
+    });
+}
+
+bool x_key(const char* key_name, bool down) {
+    return with_xtest([&](Display* dpy) {
+        KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(key_name));
+        XTestFakeKeyEvent(dpy, key, down, CurrentTime);
+    });
 }
 
 }  // namespace velk::test

@@ -16,5 +16,15 @@ public:
 // ("k"). False when the server has no XTest.
 bool x_move_pointer(int x, int y);
 bool x_click_and_type(const char* key_name);
+// A click of the left button where the pointer is; keys typed one after the
+// other by their names ("a", "Tab", "Return").
+bool x_click();
+bool x_type_keys(const char* const* key_names, int count);
+// A button (1 left, 2 middle, 3 right) pressed or released where the pointer is.
+bool x_button(int button, bool down);
+// Wheel notches where the pointer is: positive up (away from the user), negative down.
+bool x_wheel(int notches);
+// A key by its X name ("Prior", "Shift_L", "Left") pressed or released.
+bool x_key(const char* key_name, bool down);
 
 }  // namespace velk::test

@@ -13,13 +13,13 @@ TEST(UITheme, RoundedBoxTakesWholePixels) {
     T::BoxStyle box = T::rounded_box(T::NAVY_DARK, 12.7, T::GOLD, 0.4);
     EXPECT_EQ(box.corner_radius, 12);
     EXPECT_EQ(box.border_width, 1);
-    EXPECT_DOUBLE_EQ(box.border.g, T::GOLD.g);
+    EXPECT_FLOAT_EQ(box.border.g, float(T::GOLD.g));
     EXPECT_TRUE(box.anti_aliased);
     EXPECT_EQ(box.content_margin, 0);
 
     T::BoxStyle plain = T::rounded_box(T::CREAM, 8.0);
     EXPECT_EQ(plain.border_width, 0);
-    EXPECT_DOUBLE_EQ(plain.border.a, 0.0);
+    EXPECT_FLOAT_EQ(plain.border.a, 0.0f);
     EXPECT_EQ(T::rounded_box(T::CREAM, 8.0, T::GOLD, 0.0).border_width, 0);
     EXPECT_EQ(T::rounded_box(T::CREAM, 8.0, T::GOLD, 2.9).border_width, 2);
 }

@@ -12,4 +12,14 @@ bool is_ios();
 // A phone or tablet platform.
 bool is_mobile();
 
+// The main display in screen pixels: its size, and the part of it that no
+// notch or rounded corner covers as (x, y, width, height). Zero sizes when
+// no display is known; SDL2 reports no cut-outs, so the safe part is the
+// whole screen.
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+ScreenRect screen_size();
+ScreenRect safe_area();
+
 }  // namespace velk::device

@@ -4,12 +4,26 @@
 #include <thread>
 
 #include "engine/core/clock.h"
+#include "engine/ui/gui.h"
 
 namespace velk {
 
 RealtimeLoop::RealtimeLoop(SceneTree& tree, Window& window) : _tree(tree), _window(window) {}
 
+void RealtimeLoop::set_interface(Gui* gui) {
+    _cursor_link.disconnect();
+    _text_link.disconnect();
+    _gui = gui;
+    if (!gui) return;
+    gui->set_view_size(glm::vec2(_window.size()));
+    _cursor_link = gui->cursor_changed.connect([this](CursorShape s) { _window.set_cursor(s); });
+    _text_link = gui->text_input_changed.connect([this](bool on) { _window.set_text_input(on); });
+    _window.set_text_input(gui->text_input_active());
+}
+
 RealtimeLoop::~RealtimeLoop() {
+    _cursor_link.disconnect();
+    _text_link.disconnect();
     if (_main && Viewport::main_of(&_tree) == _main) Viewport::set_main(&_tree, nullptr);
 }
 
@@ -37,6 +51,7 @@ bool RealtimeLoop::iterate() {
     _polled.clear();
     _events.clear();
     _window.poll_events(_polled);
+    if (_gui) _gui->set_view_size(glm::vec2(_window.size()));
     for (const InputEvent& ev : _polled) _touch.feed(ev, _events);
     for (const InputEvent& ev : _events) {
         _tree.push_input(ev);
@@ -44,12 +59,22 @@ bool RealtimeLoop::iterate() {
     }
 
     _tree.step(_delta);
+    if (_gui) _gui->update(_delta);
     ++_frames;
 
     _window.clear(0.0f, 0.0f, 0.0f);
     if (_main) {
         _main->set_size(_window.size());
         _main->render(_window.backend());
+    }
+    if (_gui) {
+        _batch.clear();
+        _gui->draw(_batch);
+        ViewTarget screen;
+        screen.id = 0;
+        screen.size = _window.size();
+        screen.to_screen = true;
+        _window.backend().render_canvas(_batch, screen);
     }
     if (_draw) _draw(_window);
     if (!_shot_path.empty()) {

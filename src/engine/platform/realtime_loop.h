@@ -10,9 +10,12 @@
 #include "engine/core/scene_tree.h"
 #include "engine/platform/touch_emulation.h"
 #include "engine/platform/window.h"
+#include "engine/render/canvas_batch.h"
 #include "engine/scene/viewport.h"
 
 namespace velk {
+
+class Gui;
 
 class RealtimeLoop {
 public:
@@ -26,6 +29,9 @@ public:
     // The view shown in the window: the tree's main view, sized to the
     // window and drawn every frame before the draw callback. Not owned.
     void set_main_view(Viewport* view);
+    // The interface drawn over the main view each frame, sized to the
+    // window; its cursor and typed-text requests reach the window. Not owned.
+    void set_interface(Gui* gui);
     TouchEmulation& touch_emulation() { return _touch; }
     // Frames per second at most (0: as fast as presenting allows). For
     // windows whose driver refuses vsync, so the loop does not spin.
@@ -50,6 +56,9 @@ private:
     Window& _window;
     std::function<void(Window&)> _draw;
     Viewport* _main = nullptr;
+    Gui* _gui = nullptr;
+    CanvasBatch _batch;
+    Connection _cursor_link, _text_link;
     TouchEmulation _touch;
     std::vector<InputEvent> _polled;
     std::vector<InputEvent> _events;

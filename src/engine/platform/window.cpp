@@ -98,6 +98,9 @@ Window::~Window() {
     if (_context && _window) SDL_GL_MakeCurrent(_window, _context);
     _backend.reset();
     if (_mouse_mode != MouseMode::VISIBLE) set_mouse_mode(MouseMode::VISIBLE);
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (void* c : _cursors)
+        if (c) SDL_FreeCursor(static_cast<SDL_Cursor*>(c));
     if (_context) SDL_GL_DeleteContext(_context);
     if (_window) SDL_DestroyWindow(_window);
 }
@@ -186,6 +189,27 @@ glm::ivec2 Window::position() const {
 }
 
 void Window::present() { SDL_GL_SwapWindow(_window); }
+
+void Window::set_cursor(CursorShape shape) {
+    static constexpr SDL_SystemCursor SYSTEM[] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,   SDL_SYSTEM_CURSOR_HAND,    SDL_SYSTEM_CURSOR_CROSSHAIR,
+        SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS};
+    int i = static_cast<int>(shape);
+    if (i < 0 || i >= 10) i = 0;
+    if (!_cursors[i]) _cursors[i] = SDL_CreateSystemCursor(SYSTEM[i]);
+    if (_cursors[i]) SDL_SetCursor(static_cast<SDL_Cursor*>(_cursors[i]));
+    _cursor_shape = shape;
+}
+
+void Window::set_text_input(bool on) {
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+bool Window::text_input() const { return SDL_IsTextInputActive() == SDL_TRUE; }
 
 void Window::set_mouse_mode(MouseMode mode) {
     _mouse_mode = mode;

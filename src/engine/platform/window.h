@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/cursor_shape.h"
 #include "engine/core/input_event.h"
 #include "engine/core/signal.h"
 #include "engine/platform/input_translator.h"
@@ -65,6 +66,12 @@ public:
 
     void set_mouse_mode(MouseMode mode);
     MouseMode mouse_mode() const { return _mouse_mode; }
+    // The system's cursor of that shape over the window.
+    void set_cursor(CursorShape shape);
+    CursorShape cursor() const { return _cursor_shape; }
+    // Typed text on or off (on a phone this shows or hides its keyboard).
+    void set_text_input(bool on);
+    bool text_input() const;
 
     // Position on the desktop, in SDL's window coordinates.
     glm::ivec2 position() const;
@@ -84,6 +91,8 @@ private:
     bool _vsync = false;
     bool _gles = false;
     MouseMode _mouse_mode = MouseMode::VISIBLE;
+    CursorShape _cursor_shape = CursorShape::ARROW;
+    void* _cursors[10] = {};  // SDL's system cursors, made on first use
 };
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/canvas_batch.h"
 #include "engine/render/image.h"
 #include "engine/render/render_scene.h"
 
@@ -37,6 +38,11 @@ public:
     // The view's last finished picture, top row first; false when there is none.
     virtual bool read_view(std::uint64_t view_id, Image& out) = 0;
     virtual void release_view(std::uint64_t view_id) = 0;
+    // The 2D pass: draws a canvas batch after the view's 3D pass, over its
+    // picture (the window itself for a view shown on screen). A picture drawn
+    // on transparency reads back as straight alpha.
+    virtual void render_canvas(const CanvasBatch& batch, const ViewTarget& target,
+                               const CanvasTargetOptions& options = {}) = 0;
     virtual RenderStats last_stats() const = 0;
     // Waits for the GPU: frame timing measures finished work.
     virtual void finish() = 0;
@@ -57,13 +63,18 @@ public:
     void render_view(const RenderScene& scene, const ViewTarget& target) override;
     bool read_view(std::uint64_t, Image&) override { return false; }
     void release_view(std::uint64_t) override {}
+    void render_canvas(const CanvasBatch&, const ViewTarget&, const CanvasTargetOptions&) override {
+        ++_canvases;
+    }
     RenderStats last_stats() const override { return _stats; }
     void finish() override {}
     int frames_rendered() const { return _frames; }
+    int canvases_rendered() const { return _canvases; }
 
 private:
     RenderStats _stats;
     int _frames = 0;
+    int _canvases = 0;
 };
 
 }  // namespace velk

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -70,6 +71,7 @@ struct ViewBuffers {
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     GLuint final_fbo = 0, final_color = 0;
     bool has_picture = false;
+    bool premultiplied = false;  // the last pass was the 2D one: read back as straight alpha
 };
 
 struct Cascade {
@@ -134,7 +136,8 @@ struct GlBackend::Impl {
     bool gles = false;
     std::uint64_t frame = 0;
     std::uint64_t pass = 0;
-    Program depth, sky;
+    Program depth, sky, canvas;
+    GLuint canvas_vao = 0, canvas_vbo = 0, canvas_ibo = 0;
     // Scene programs by variant (see variant_key): standard ones, and shader
     // materials' by (source id, variant).
     std::unordered_map<std::uint32_t, Program> standard_programs;
@@ -234,11 +237,27 @@ struct GlBackend::Impl {
         if (!standard_program(variant_key(1, 1, true, 2, 15)) || !standard_program(variant_key(0, 0, false, 0, 16)) ||
             !link(depth, gl_shaders::DEPTH_VERTEX, gl_shaders::DEPTH_FRAGMENT) ||
             !link(sky, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::SKY_FRAGMENT) ||
-            !link_post()) {
+            !link_post() ||
+            !link(canvas, gl_shaders::CANVAS_VERTEX, gl_shaders::CANVAS_FRAGMENT)) {
             if (error) *error = "built-in shader failed: " + owner->_shader_error;
             return false;
         }
         glGenVertexArrays(1, &empty_vao);
+        glGenVertexArrays(1, &canvas_vao);
+        glGenBuffers(1, &canvas_vbo);
+        glGenBuffers(1, &canvas_ibo);
+        glBindVertexArray(canvas_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, canvas_ibo);
+        const GLsizei stride = sizeof(CanvasVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(CanvasVertex, pos)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(CanvasVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(CanvasVertex, color)));
+        glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         white_texture = make_texture_rgba8(white, 1, 1);
         const std::uint8_t black[4] = {0, 0, 0, 255};
@@ -269,7 +288,10 @@ struct GlBackend::Impl {
             for (auto& s : m.surfaces) delete_surface(s);
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [id, v] : views) delete_view(v);
-        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3]};
+        if (canvas_vao) glDeleteVertexArrays(1, &canvas_vao);
+        if (canvas_vbo) glDeleteBuffers(1, &canvas_vbo);
+        if (canvas_ibo) glDeleteBuffers(1, &canvas_ibo);
+        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3], &canvas};
         for (Program* p : progs)
             if (p->id) glDeleteProgram(p->id);
         for (auto& [key, p] : standard_programs)
@@ -781,6 +803,7 @@ struct GlBackend::Impl {
     }
 
     void render(const RenderScene& scene, const ViewTarget& target, RenderStats& stats);
+    int render_canvas(const CanvasBatch& batch, const ViewTarget& target, const CanvasTargetOptions& o);
 };
 
 std::unique_ptr<GlBackend> GlBackend::create(std::string* error) {
@@ -822,6 +845,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     int samples = std::min(msaa_samples(target.settings.msaa), owner->_max_samples);
     const bool dof = scene.camera.dof_far && scene.camera.dof_amount > 0.0f;
     ViewBuffers& vb = view_buffers(target, internal, samples);
+    vb.premultiplied = false;
     stats.internal_size = internal;
     stats.samples = samples;
     float aspect = float(internal.x) / float(internal.y);
@@ -1112,7 +1136,98 @@ bool GlBackend::read_view(std::uint64_t view_id, Image& out) {
     for (int y = 0; y < v.size.y; ++y)
         std::memcpy(&out.pixels[std::size_t(y) * stride], &rows[std::size_t(v.size.y - 1 - y) * stride],
                     stride);
+    if (v.premultiplied) {
+        for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+            unsigned a = out.pixels[i + 3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c)
+                out.pixels[i + c] = std::uint8_t(std::min(255u, (out.pixels[i + c] * 255u + a / 2) / a));
+        }
+    }
     return true;
+}
+
+void GlBackend::render_canvas(const CanvasBatch& batch, const ViewTarget& target,
+                              const CanvasTargetOptions& options) {
+    _canvas_draws = _impl->render_canvas(batch, target, options);
+}
+
+int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& target,
+                                   const CanvasTargetOptions& o) {
+    glm::ivec2 size = glm::max(target.size, glm::ivec2(1));
+    GLuint fbo = 0;
+    if (!target.to_screen) {
+        ViewBuffers& v = views[target.id];
+        if (!v.final_fbo || v.size != size) {
+            // A view drawn only in 2D: just its final picture.
+            delete_view(v);
+            v.size = size;
+            glGenFramebuffers(1, &v.final_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.final_fbo);
+            v.final_color = color_texture(size);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.final_color, 0);
+            if (!o.clear) {
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+        }
+        v.has_picture = true;
+        v.premultiplied = true;
+        fbo = v.final_fbo;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    if (o.clear) {
+        glm::vec4 c = o.clear_color;
+        glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    int calls = 0;
+    if (!batch.empty()) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(canvas.id);
+        glUniform2f(canvas.loc("u_target_size"), float(size.x), float(size.y));
+        glUniform1i(canvas.loc("u_texture"), 0);
+        glBindVertexArray(canvas_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertices.size() * sizeof(CanvasVertex)),
+                     batch.vertices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, canvas_ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indices.size() * sizeof(std::uint32_t)),
+                     batch.indices.data(), GL_STREAM_DRAW);
+        glActiveTexture(GL_TEXTURE0);
+        GLint mode = -1, additive = -1;
+        for (const CanvasDraw& d : batch.draws) {
+            if (d.count == 0) continue;
+            if (d.clipped) {
+                if (d.clip.z <= 0 || d.clip.w <= 0) continue;
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(d.clip.x, size.y - d.clip.y - d.clip.w, d.clip.z, d.clip.w);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            GLint m = d.texture ? (d.coverage ? 2 : 1) : 0;
+            if (m != mode) glUniform1i(canvas.loc("u_mode"), mode = m);
+            GLint add = d.blend == CanvasBlend::ADDITIVE ? 1 : 0;
+            if (add != additive) glUniform1i(canvas.loc("u_additive"), additive = add);
+            glBindTexture(GL_TEXTURE_2D, d.texture ? texture_id(d.texture, white_texture) : white_texture);
+            glDrawElements(GL_TRIANGLES, GLsizei(d.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(std::size_t(d.first) * sizeof(std::uint32_t)));
+            ++calls;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glBindVertexArray(0);
+    }
+    glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return calls;
 }
 
 void GlBackend::release_view(std::uint64_t view_id) {

@@ -23,6 +23,10 @@ public:
     void render_view(const RenderScene& scene, const ViewTarget& target) override;
     bool read_view(std::uint64_t view_id, Image& out) override;
     void release_view(std::uint64_t view_id) override;
+    void render_canvas(const CanvasBatch& batch, const ViewTarget& target,
+                       const CanvasTargetOptions& options = {}) override;
+    // Draw calls of the last 2D pass.
+    int last_canvas_draw_calls() const { return _canvas_draws; }
     RenderStats last_stats() const override { return _stats; }
     void finish() override;
 
@@ -42,6 +46,7 @@ private:
     bool _gles = false;
     int _max_samples = 0;
     RenderStats _stats;
+    int _canvas_draws = 0;
 };
 
 }  // namespace velk

@@ -456,4 +456,39 @@ void main() {
 }
 )";
 
+const char* const CANVAS_VERTEX = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_target_size;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    vec2 ndc = a_pos / u_target_size * 2.0 - 1.0;
+    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+
+const char* const CANVAS_FRAGMENT = R"(
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 frag_color;
+uniform sampler2D u_texture;
+uniform int u_mode;      // 0 colour, 1 straight-alpha texture, 2 coverage in alpha
+uniform int u_additive;  // adds colour, keeps the coverage below
+void main() {
+    vec4 c = v_color;
+    if (u_mode == 1) {
+        vec4 t = texture(u_texture, v_uv);
+        c = vec4(t.rgb * t.a, t.a) * v_color;
+    } else if (u_mode == 2) {
+        c = v_color * texture(u_texture, v_uv).a;
+    }
+    if (u_additive != 0) c.a = 0.0;
+    frag_color = c;
+}
+)";
+
 }  // namespace velk::gl_shaders

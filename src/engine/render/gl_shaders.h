@@ -13,5 +13,7 @@ extern const char* const DEPTH_FRAGMENT;
 extern const char* const FULLSCREEN_VERTEX;
 extern const char* const SKY_FRAGMENT;
 extern const char* const POST_FRAGMENT;  // copy or FXAA, with bilinear upscaling; needs POST_FXAA, POST_DOF
+extern const char* const CANVAS_VERTEX;    // 2D pass: pixels to clip space
+extern const char* const CANVAS_FRAGMENT;  // premultiplied colour, texture or glyph coverage
 
 }  // namespace velk::gl_shaders

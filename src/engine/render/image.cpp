@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,100 @@ glm::vec4 Image::average(int x, int y, int r) const {
             ++n;
         }
     return n ? sum / float(n) : sum;
+}
+
+Image Image::cropped(int x, int y, int w, int h) const {
+    Image out;
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, width), y1 = std::min(y + h, height);
+    if (x1 <= x0 || y1 <= y0) return out;
+    out.create(x1 - x0, y1 - y0);
+    std::size_t row = std::size_t(out.width) * 4;
+    for (int j = y0; j < y1; ++j)
+        std::memcpy(&out.pixels[std::size_t(j - y0) * row], &pixels[(std::size_t(j) * width + x0) * 4], row);
+    return out;
+}
+
+namespace {
+
+double lanczos3(double x) {
+    x = std::fabs(x);
+    if (x < 1e-9) return 1.0;
+    if (x >= 3.0) return 0.0;
+    const double pi = 3.14159265358979323846;
+    double px = pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// Taps of one output coordinate: first source index and normalised weights.
+struct Taps {
+    int first = 0;
+    std::vector<double> w;
+};
+
+std::vector<Taps> filter_taps(int src, int dst) {
+    std::vector<Taps> out(static_cast<std::size_t>(dst));
+    double scale = double(src) / double(dst);
+    double support = 3.0 * std::max(scale, 1.0);  // widen when shrinking
+    double stretch = std::max(scale, 1.0);
+    for (int i = 0; i < dst; ++i) {
+        double centre = (i + 0.5) * scale - 0.5;
+        int lo = int(std::floor(centre - support)) + 1, hi = int(std::ceil(centre + support)) - 1;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, src - 1);
+        Taps& t = out[std::size_t(i)];
+        t.first = lo;
+        double sum = 0.0;
+        for (int k = lo; k <= hi; ++k) {
+            double w = lanczos3((k - centre) / stretch);
+            t.w.push_back(w);
+            sum += w;
+        }
+        if (sum != 0.0)
+            for (double& w : t.w) w /= sum;
+    }
+    return out;
+}
+
+}  // namespace
+
+Image Image::resized(int w, int h) const {
+    Image out;
+    if (w <= 0 || h <= 0 || empty()) return out;
+    // Premultiplied floats, horizontal pass then vertical.
+    std::vector<Taps> tx = filter_taps(width, w), ty = filter_taps(height, h);
+    std::vector<double> mid(std::size_t(w) * height * 4, 0.0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Taps& t = tx[std::size_t(x)];
+            double acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.w.size(); ++k) {
+                const std::uint8_t* p = &pixels[(std::size_t(y) * width + t.first + int(k)) * 4];
+                double a = p[3] / 255.0;
+                acc[0] += t.w[k] * p[0] * a;
+                acc[1] += t.w[k] * p[1] * a;
+                acc[2] += t.w[k] * p[2] * a;
+                acc[3] += t.w[k] * a;
+            }
+            std::copy(acc, acc + 4, &mid[(std::size_t(y) * w + x) * 4]);
+        }
+    out.create(w, h);
+    for (int y = 0; y < h; ++y) {
+        const Taps& t = ty[std::size_t(y)];
+        for (int x = 0; x < w; ++x) {
+            double acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.w.size(); ++k) {
+                const double* p = &mid[(std::size_t(t.first + int(k)) * w + x) * 4];
+                for (int c = 0; c < 4; ++c) acc[c] += t.w[k] * p[c];
+            }
+            double a = std::clamp(acc[3], 0.0, 1.0);
+            std::uint8_t* q = &out.pixels[(std::size_t(y) * w + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                q[c] = a > 0.0 ? std::uint8_t(std::lround(std::clamp(acc[c] / acc[3], 0.0, 255.0))) : 0;
+            q[3] = std::uint8_t(std::lround(a * 255.0));
+        }
+    }
+    return out;
 }
 
 namespace image_io {

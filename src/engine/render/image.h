@@ -19,6 +19,11 @@ struct Image {
     void set_pixel(int x, int y, glm::u8vec4 c);
     // Mean colour of the (2r+1)^2 block around (x, y), clipped to the image.
     glm::vec4 average(int x, int y, int r) const;
+    // The part inside (x, y, w, h), cut to the image; empty when nothing is left.
+    Image cropped(int x, int y, int w, int h) const;
+    // Resampled to w by h with a Lanczos-3 filter (separable, weighted by
+    // alpha so transparent pixels lend no colour). Empty for a size below 1.
+    Image resized(int w, int h) const;
 };
 
 struct FloatImage {

@@ -72,4 +72,17 @@ const std::shared_ptr<Texture>& shadow_texture() {
     return tex;
 }
 
+void draw(Canvas& canvas, glm::vec2 c, float r, bool shadow, float alpha) {
+    if (r < 1.0f) return;
+    if (shadow) {
+        float hs = 1.32f * r;
+        glm::vec2 sc = c + glm::vec2(0.05f * r, 0.14f * r);
+        canvas.draw_texture(Rect2(sc - glm::vec2(hs), glm::vec2(2.0f * hs)), shadow_texture(),
+                            Color(0.0f, 0.0f, 0.0f, 0.55f * alpha));
+    }
+    canvas.draw_texture(Rect2(c - glm::vec2(r), glm::vec2(2.0f * r)), ball_texture(), Color(1.0f, 1.0f, 1.0f, alpha));
+    Color rim(float(RIM_DARK.x), float(RIM_DARK.y), float(RIM_DARK.z), 0.85f * alpha);
+    canvas.draw_circle(c, r - std::max(0.5f, 0.012f * r), 48, rim, std::max(1.2f, 0.024f * r), true);
+}
+
 }  // namespace velk::BallFace

@@ -7,6 +7,7 @@
 
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
+#include "engine/ui/canvas.h"
 
 namespace velk {
 
@@ -23,6 +24,10 @@ Image make_shadow_image();
 // The shared textures: the ball mipmapped, the shadow plain.
 const std::shared_ptr<Texture>& ball_texture();
 const std::shared_ptr<Texture>& shadow_texture();
+
+// Shadow (when asked), ball and rim at centre c with radius r in pixels, at
+// opacity alpha; nothing below a radius of 1 px.
+void draw(Canvas& canvas, glm::vec2 c, float r, bool shadow = true, float alpha = 1.0f);
 
 }  // namespace BallFace
 }  // namespace velk

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/ui/style.h"
 #include "game/game_constants.h"
 
 namespace velk {
@@ -30,17 +31,9 @@ inline constexpr Color TRANSPARENT{0.0, 0.0, 0.0, 0.0};
 // A palette colour at another opacity: red, green and blue kept, alpha replaced.
 constexpr Color with_alpha(const Color& c, double a) { return Color{c.r, c.g, c.b, a}; }
 
-// A flat, anti-aliased box: fill, the same whole-pixel radius on all four
-// corners, an optional border of the same whole-pixel width on all four sides,
-// and no content margins.
-struct BoxStyle {
-    Color fill;
-    int corner_radius = 0;
-    Color border = TRANSPARENT;
-    int border_width = 0;  // 0: no border at all
-    bool anti_aliased = true;
-    int content_margin = 0;
-};
+// The interface's box style (fill, one whole-pixel radius, an optional border
+// of one whole-pixel width, content margins), as the canvas draws it.
+using BoxStyle = velk::BoxStyle;
 
 // The radius and a border width above 0 are cut to whole pixels; a border is at least 1 px wide.
 BoxStyle rounded_box(const Color& color, double radius, const Color& border = TRANSPARENT,
