@@ -76,7 +76,8 @@ run_one() {
     "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
 }
 
-echo "fuzz: ${#targets[@]} targets, ${seconds:+$seconds s}${seconds:-$runs runs} each, $parallel at a time"
+if [[ -n $seconds ]]; then each="$seconds s"; else each="$runs runs"; fi
+echo "fuzz: ${#targets[@]} targets, $each each, $parallel at a time"
 active=0
 for t in "${targets[@]}"; do
   run_one "$t" &
