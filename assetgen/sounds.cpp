@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 
+#include "engine/audio/audio_clip.h"
 #include "game/random/rng.h"
 #include "ogg_writer.h"
 
@@ -551,7 +552,25 @@ bool generate_sounds(const std::string& out, std::string& error) {
         const std::filesystem::path path = std::filesystem::path(out) / r.file.path;
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
-        if (!write_ogg(path.string(), r.make(), r.file.channels, RATE, serial++, QUALITY, error)) return false;
+        std::vector<float> samples = r.make();
+        if (!write_ogg(path.string(), samples, r.file.channels, RATE, serial, QUALITY, error)) return false;
+        // The encoder smooths sharp peaks (noise bursts most): one pass of
+        // correction brings the decoded peak back to the level asked for.
+        std::string why;
+        auto decoded = AudioClip::load_ogg(path.string(), why);
+        if (!decoded) {
+            error = path.string() + ": " + why;
+            return false;
+        }
+        double peak = 0.0;
+        for (float v : decoded->samples) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        const double off = r.file.peak_db - 20.0 * std::log10(std::max(peak, 1e-9));
+        if (std::fabs(off) > 0.25) {
+            const float g = static_cast<float>(std::pow(10.0, off / 20.0));
+            for (float& v : samples) v = std::clamp(v * g, -1.0f, 1.0f);
+            if (!write_ogg(path.string(), samples, r.file.channels, RATE, serial, QUALITY, error)) return false;
+        }
+        ++serial;
     }
     return true;
 }
