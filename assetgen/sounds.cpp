@@ -130,6 +130,19 @@ Mono rack(double seconds, uint64_t seed) {
     return b;
 }
 
+// A low rumble of rolling balls that fades over tau; it carries the rattles
+// and clouds, so they ring within one sound instead of standing out.
+void rumble(Mono& b, double start, double amp, double tau, double cutoff, Rng& rng) {
+    Mono n(b.size(), 0.0);
+    for (size_t i = static_cast<size_t>(start * RATE); i < n.size(); ++i) {
+        const double t = static_cast<double>(i) / RATE - start;
+        n[i] = rng.range(-1, 1) * amp * std::exp(-t / tau) * std::min(1.0, t / 0.005);
+    }
+    low_pass(n, cutoff);
+    low_pass(n, cutoff);
+    for (size_t i = 0; i < b.size(); ++i) b[i] += n[i];
+}
+
 Mono pocket_drop(double seconds, int clicks, uint64_t seed) {
     Rng rng(seed);
     Mono b = make(seconds);
@@ -139,15 +152,16 @@ Mono pocket_drop(double seconds, int clicks, uint64_t seed) {
         const double t = static_cast<double>(i) / RATE;
         const double f = 80.0 + 120.0 * std::exp(-t / 0.03);
         phase += 2 * PI * f / RATE;
-        b[i] += std::sin(phase) * std::exp(-t / 0.05) * std::min(1.0, t / 0.002);
+        b[i] += std::sin(phase) * std::exp(-t / 0.07) * std::min(1.0, t / 0.002);
     }
+    rumble(b, 0.0, 1.2, seconds * 0.5, 700.0, rng);
     // The rattle: clicks at intervals shrinking by 0.7, each softer.
-    double at = 0.09, gap = 0.07 * seconds / 0.35, amp = 0.5;
+    double at = 0.06, gap = 0.07 * seconds / 0.35, amp = 0.12;
     for (int k = 0; k < clicks && at < seconds - 0.02; ++k) {
         contact(b, at, 0.0003, amp, rng);
         at += gap;
         gap *= 0.7;
-        amp *= 0.8;
+        amp *= 0.75;
     }
     tail_fade(b);
     return b;
@@ -196,11 +210,12 @@ Mono break_shot(double seconds, double strength, uint64_t seed) {
     Mono b = make(seconds);
     contact(b, 0.0005, 0.0003, 1.0, rng);
     mode(b, 0.0005, 900.0, 0.4, 0.02);
-    // A cloud of clicks, thinning out.
-    const int clicks = static_cast<int>(20 + 30 * strength);
+    rumble(b, 0.0, 0.8 + 0.6 * strength, seconds * 0.3, 1500.0, rng);
+    // A cloud of clicks, thinning out and fading faster than it thins.
+    const int clicks = static_cast<int>(150 + 250 * strength);
     for (int k = 0; k < clicks; ++k) {
-        const double t = 0.02 + seconds * 0.8 * std::pow(rng.next_double(), 2.2);
-        const double amp = (0.2 + 0.6 * strength) * std::exp(-t / (seconds * 0.35)) * rng.range(0.3, 1.0);
+        const double t = 0.005 + seconds * 0.7 * std::pow(rng.next_double(), 2.0);
+        const double amp = (0.05 + 0.1 * strength) * std::exp(-t / (seconds * 0.12)) * rng.range(0.5, 1.0);
         contact(b, t, rng.range(0.00015, 0.0004), amp, rng);
     }
     tail_fade(b);

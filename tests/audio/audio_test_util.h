@@ -62,3 +62,27 @@ inline double tone_amplitude(const std::vector<float>& x, double freq, double ra
 }
 
 }  // namespace velk::test
+
+namespace velk::test {
+
+// Energy of each 256-frame block of interleaved stereo.
+inline std::vector<double> block_energy(const std::vector<float>& st) {
+    std::vector<double> e(st.size() / 512, 0.0);
+    for (size_t i = 0; i < e.size() * 512; ++i) e[i / 512] += static_cast<double>(st[i]) * st[i];
+    return e;
+}
+
+// Blocks where a new sound begins: the energy rises fourfold (6 dB) over the
+// loudest of the eight blocks before and is above -50 dBFS.
+inline std::vector<size_t> onsets(const std::vector<double>& energy) {
+    const double floor = std::pow(10.0, -50.0 / 10.0) * 512;
+    std::vector<size_t> out;
+    for (size_t k = 0; k < energy.size(); ++k) {
+        double before = 0.0;
+        for (size_t j = k >= 8 ? k - 8 : 0; j < k; ++j) before = std::max(before, energy[j]);
+        if (energy[k] > floor && energy[k] > 4.0 * before) out.push_back(k);
+    }
+    return out;
+}
+
+}  // namespace velk::test

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audio/audio_test_util.h"
 #include "engine/audio/audio_clip.h"
 #include "assetgen/sounds.h"
 
@@ -41,6 +42,29 @@ TEST(SoundAssets, AllFortyDecodeWithTheirLengthsAndPeaks) {
     EXPECT_EQ(table, 29);
     EXPECT_EQ(ui, 10);
     EXPECT_EQ(music, 1);
+}
+
+TEST(SoundAssets, EachTableClipBeginsOnceAndRingsWithoutNewOnsets) {
+    // A sound the table's events start is one event (the chalk's strokes are
+    // the chalking itself): its rattles and clouds never stand out
+    // as a new onset, so the mix's onsets map onto the logged events.
+    for (const auto& f : assetgen::sound_files()) {
+        if (f.path.rfind("sounds/ui/", 0) == 0 || f.path.rfind("music/", 0) == 0 || f.path.find("rolling") != std::string::npos ||
+            f.path.find("chalk") != std::string::npos)
+            continue;
+        std::string error;
+        auto clip = AudioClip::load_ogg(std::string(VELK_RES_ROOT) + "/assets/" + f.path, error);
+        ASSERT_NE(clip, nullptr) << error;
+        std::vector<float> st;
+        for (float s : clip->samples) {
+            st.push_back(s);
+            st.push_back(s);
+        }
+        const auto on = test::onsets(test::block_energy(st));
+        ASSERT_FALSE(on.empty()) << f.path;
+        EXPECT_EQ(on.size(), 1u) << f.path << " has another onset at block " << (on.size() > 1 ? on[1] : 0);
+        EXPECT_EQ(on[0], 0u) << f.path;
+    }
 }
 
 TEST(SoundAssets, TwoGenerationsAreByteIdentical) {

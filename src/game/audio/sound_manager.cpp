@@ -261,6 +261,7 @@ int SoundManager::_start_voice(const std::shared_ptr<const AudioClip>& clip, dou
     if (PannerEffect* p = _panners[static_cast<size_t>(slot)]) p->set_pan(pan_value);
     _start_gain[static_cast<size_t>(slot)] = gain;
     v->play(0.0);
+    ++voice_starts;
     int in_use = 0;
     for (AudioPlayer* p : _voices) in_use += p->is_playing() ? 1 : 0;
     voices_in_use = in_use;

@@ -111,6 +111,7 @@ public:
     int cushion_events_seen = 0;
     int cushion_triggers = 0;
     int rack_events = 0;
+    int voice_starts = 0;  // sounds started on the pool
     std::map<std::string, int> plays;  // started sounds by KIND_NAMES
 
 protected:
