@@ -45,6 +45,7 @@ protected:
 
 struct Frame {
     double time;  // simulation time after the frame
+    double first = -1.0;  // logged time of the frame's first sounding event
     int ball = 0, cushion = 0, pocket = 0, starts = 0;
     bool strike = false;
     double energy = 0.0;
@@ -81,13 +82,20 @@ protected:
             fr.strike = view->struck && !before;
             for (size_t i = col; i < sim.collision_log.size(); ++i) {
                 const auto& e = sim.collision_log[i];
-                fr.ball += std::fabs((e.pre[0] - e.pre[5]) * e.nx + (e.pre[1] - e.pre[6]) * e.ny) >= 0.08;
+                const bool loud = std::fabs((e.pre[0] - e.pre[5]) * e.nx + (e.pre[1] - e.pre[6]) * e.ny) >= 0.08;
+                fr.ball += loud;
+                if (loud && (fr.first < 0 || e.t < fr.first)) fr.first = e.t;
             }
             for (size_t i = cush; i < sim.cushion_log.size(); ++i) {
                 const auto& e = sim.cushion_log[i];
-                fr.cushion += SoundManager::_cushion_gain(std::fabs(e.pre[0] * e.nx + e.pre[1] * e.ny)) >= -40.0;
+                const bool loud = SoundManager::_cushion_gain(std::fabs(e.pre[0] * e.nx + e.pre[1] * e.ny)) >= -40.0;
+                fr.cushion += loud;
+                if (loud && (fr.first < 0 || e.t < fr.first)) fr.first = e.t;
             }
             fr.pocket = static_cast<int>(sim.pocketed.size() - pock);
+            for (size_t i = pock; i < sim.pocketed.size(); ++i)
+                if (fr.first < 0 || sim.pocketed[i].t < fr.first) fr.first = sim.pocketed[i].t;
+            if (fr.strike) fr.first = sim.time;
             col = sim.collision_log.size();
             cush = sim.cushion_log.size();
             pock = sim.pocketed.size();
@@ -139,7 +147,9 @@ TEST_F(BreakMixTest, OnsetsFollowTheLoggedEventsWithinABlock) {
         EXPECT_LE(f.peak, Mixer::limit_ceiling()) << k;
         balls += f.ball > 0;
         pockets += f.pocket;
-        if (strike < 0) EXPECT_EQ(f.peak, 0.0) << "silence before the strike";
+        if (strike < 0) {
+            EXPECT_EQ(f.peak, 0.0) << "silence before the strike";
+        }
     }
     // Every onset in the mix lies within one block of the frame whose events started it.
     for (size_t k : onsets) {
@@ -152,10 +162,13 @@ TEST_F(BreakMixTest, OnsetsFollowTheLoggedEventsWithinABlock) {
         if (e.ball) kinds += " ball-ball";
         if (e.cushion) kinds += " cushion";
         if (e.pocket) kinds += " pocket";
-        char line[160];
-        std::snprintf(line, sizeof line, "block %4zu  onset t=%.4f s  event frame ends t=%.4f s  %6.1f dBFS %s\n", k,
-                      (k - static_cast<size_t>(std::max(strike, 0))) * BLOCK_SEC, e.time, 10 * std::log10(f.energy / 512),
-                      kinds.c_str());
+        // Block k plays the simulation time from the end of frame k on.
+        const double onset = (static_cast<double>(k) - strike) * BLOCK_SEC;
+        EXPECT_LT(onset - e.first, 2 * BLOCK_SEC + 1e-9) << k;
+        EXPECT_GE(onset - e.first, -1e-9) << k;
+        char line[200];
+        std::snprintf(line, sizeof line, "%-22s logged t=%.4f s  onset block %4zu at t=%.4f s  (+%.1f ms)  %6.1f dBFS\n",
+                      kinds.c_str(), e.first, k, onset, 1000 * (onset - e.first), 10 * std::log10(f.energy / 512));
         report += line;
     }
     ASSERT_GE(strike, 0);

@@ -410,13 +410,12 @@ void Mixer::_order_buses() {
     _order_dirty = false;
 }
 
-bool Mixer::_mix_voice(Voice& v, double step, float g0, float g1, int fade_left, float* buf, int frames) {
+bool Mixer::_mix_voice(Voice& v, double step, float g0, float g1, float* buf, int frames) {
     const AudioClip& c = *v.clip;
     const int64_t n = c.frames();
     const float* s = c.samples.data();
     const bool stereo = c.channels == 2;
     const float dg = frames > 0 ? (g1 - g0) / static_cast<float>(frames) : 0.0f;
-    (void)fade_left;
     double pos = v.pos;
     float g = g0;
     for (int i = 0; i < frames; ++i) {
@@ -470,13 +469,13 @@ void Mixer::_render_block() {
             const float g0 = p.tail_gain * static_cast<float>(p.tail_left) / FADE_FRAMES;
             const float g1 = p.tail_gain * static_cast<float>(p.tail_left - n) / FADE_FRAMES;
             const double step = p.rate * p.tail.clip->rate / RATE;
-            if (!_mix_voice(p.tail, step, g0, g1, p.tail_left, buf, n)) p.tail_left = 0;
+            if (!_mix_voice(p.tail, step, g0, g1, buf, n)) p.tail_left = 0;
             p.tail_left = std::max(0, p.tail_left - n);
             if (p.tail_left == 0) p.tail.clip = nullptr;
         }
         if (p.playing && p.voice.clip) {
             const double step = p.rate * p.voice.clip->rate / RATE;
-            if (!_mix_voice(p.voice, step, p.gain, p.target, 0, buf, BLOCK)) {
+            if (!_mix_voice(p.voice, step, p.gain, p.target, buf, BLOCK)) {
                 p.playing = false;
                 p.voice.clip = nullptr;
                 p.voice.pos = 0.0;

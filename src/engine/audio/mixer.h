@@ -175,7 +175,7 @@ private:
     void _apply(const Command& c);
     void _order_buses();
     // Mixes frames of a voice into buf; false when a voice without loop ran out.
-    static bool _mix_voice(Voice& v, double step, float g0, float g1, int fade_left, float* buf, int frames);
+    static bool _mix_voice(Voice& v, double step, float g0, float g1, float* buf, int frames);
 
     // Main thread.
     std::vector<MainBus> _buses;

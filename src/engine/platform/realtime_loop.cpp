@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 
 namespace velk {
@@ -44,6 +45,7 @@ bool RealtimeLoop::iterate() {
     }
 
     _tree.step(_delta);
+    if (_audio) _audio->pump(_delta);
     ++_frames;
 
     _window.clear(0.0f, 0.0f, 0.0f);

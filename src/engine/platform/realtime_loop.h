@@ -14,6 +14,8 @@
 
 namespace velk {
 
+class AudioDevice;
+
 class RealtimeLoop {
 public:
     RealtimeLoop(SceneTree& tree, Window& window);
@@ -26,6 +28,9 @@ public:
     // The view shown in the window: the tree's main view, sized to the
     // window and drawn every frame before the draw callback. Not owned.
     void set_main_view(Viewport* view);
+    // The audio output, pulled once per frame after the step (positions,
+    // ends; the null device's time). Not owned.
+    void set_audio(AudioDevice* device) { _audio = device; }
     TouchEmulation& touch_emulation() { return _touch; }
     // Frames per second at most (0: as fast as presenting allows). For
     // windows whose driver refuses vsync, so the loop does not spin.
@@ -50,6 +55,7 @@ private:
     Window& _window;
     std::function<void(Window&)> _draw;
     Viewport* _main = nullptr;
+    AudioDevice* _audio = nullptr;
     TouchEmulation _touch;
     std::vector<InputEvent> _polled;
     std::vector<InputEvent> _events;

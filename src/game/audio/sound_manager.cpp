@@ -13,6 +13,7 @@
 #include "game/audio/sound_library.h"
 #include "game/audio/tones.h"
 #include "game/game_constants.h"
+#include "game/table/table_view.h"
 #include "physics/table_sim.h"
 
 namespace velk {
@@ -83,6 +84,15 @@ double SoundManager::_cushion_pitch(double v) {
 double SoundManager::pan(double x) { return std::clamp(x / PAN_HALF_LENGTH, -1.0, 1.0) * PAN_MAX; }
 
 void SoundManager::setup(std::function<TableSim*()> view_sim) { _view_sim = std::move(view_sim); }
+
+void SoundManager::setup(TableView& view) {
+    WeakRef<TableView> ref(&view);
+    setup([ref] {
+        TableView* v = ref.get();
+        return v ? v->sim.get() : nullptr;
+    });
+    view.shot_fired.connect(this, [this](const ShotRecord& shot) { _on_shot_fired(shot.v0); });
+}
 
 void SoundManager::_enter_tree() {
     if (_started) return;

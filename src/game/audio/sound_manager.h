@@ -27,6 +27,7 @@ namespace velk {
 class AudioPlayer;
 class PannerEffect;
 class TableSim;
+class TableView;
 
 class SoundManager : public Node {
 public:
@@ -62,6 +63,8 @@ public:
     // The view's simulation as the frame step finds it: each frame a
     // different object is bound. Without one, no table sounds.
     void setup(std::function<TableSim*()> view_sim);
+    // The game scene's wiring: the view's live simulation, and the cue on its shot_fired.
+    void setup(TableView& view);
     // Handler of the view's shot_fired: the stroke's cue speed.
     void _on_shot_fired(double v0);
 
