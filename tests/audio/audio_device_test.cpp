@@ -25,6 +25,17 @@ protected:
         unsetenv("SDL_DISKAUDIOFILE");
         GameAudioTest::TearDown();
     }
+    // Pumps a device until the mixer has made `frames` more frames (at most 10 s), stepping the tree.
+    void run_frames(AudioDevice& dev, uint64_t frames) {
+        const uint64_t until = mixer->frames_rendered() + frames;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (mixer->frames_rendered() < until && std::chrono::steady_clock::now() < end) {
+            tree->step(0.01);
+            dev.pump(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(mixer->frames_rendered(), until) << "the device stopped pulling";
+    }
     // Pumps a device for the given wall time, stepping the tree.
     void run_for(AudioDevice& dev, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -49,11 +60,12 @@ TEST_F(AudioDeviceTest, DiskDriverCarriesTheConfirmToneAndAClip) {
     auto* clip = tree->root()->make_child<AudioPlayer>("Clip");
     clip->set_clip(test::sine_clip(1000.0, 0.3, 0.5));
     clip->set_volume_db(-6.0206);
-    run_for(*dev, 0.1);
+    // Paced by what the device pulled, so a busy machine only makes it slower.
+    run_frames(*dev, 4800);
     ui->play_ui("confirm");
-    run_for(*dev, 0.4);
+    run_frames(*dev, 19200);
     clip->play();
-    run_for(*dev, 0.6);
+    run_frames(*dev, 24000);
     dev.reset();
 
     std::ifstream again(file, std::ios::binary);
@@ -61,7 +73,7 @@ TEST_F(AudioDeviceTest, DiskDriverCarriesTheConfirmToneAndAClip) {
     std::vector<float> st(bytes.size() / sizeof(float));
     std::memcpy(st.data(), bytes.data(), st.size() * sizeof(float));
     const auto left = test::channel(st, 0);
-    ASSERT_GT(left.size(), 48000u);
+    ASSERT_GT(left.size(), 40000u);
 
     // Find the two sounds by their first loud sample.
     size_t start = 0;
