@@ -1,20 +1,28 @@
-// Generates the models folder of the build's resource root; with
-// --carom-layout also writes the carom layout file.
+// Generates the models folder of the build's resource root, with
+// --carom-layout also the carom layout file, with --sounds the sounds and music.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "assetgen.h"
+#include "sounds.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Generates the table, ball, rack and cue models and the snooker rack description."};
     std::string out_dir;
     std::string carom;
-    app.add_option("--out", out_dir, "models folder to write")->required();
+    std::string sounds;
+    app.add_option("--out", out_dir, "models folder to write");
     app.add_option("--carom-layout", carom, "also write the carom layout file here");
+    app.add_option("--sounds", sounds, "assets folder to write the sounds (sounds/...) and music (music/...) into");
     CLI11_PARSE(app, argc, argv);
+    if (out_dir.empty() && carom.empty() && sounds.empty()) {
+        std::cerr << "assetgen: nothing to do: give --out, --carom-layout or --sounds\n";
+        return 2;
+    }
     std::string error;
-    if (!velk::assetgen::generate_models(out_dir, error) ||
-        (!carom.empty() && !velk::assetgen::write_carom_layout(carom, error))) {
+    if ((!out_dir.empty() && !velk::assetgen::generate_models(out_dir, error)) ||
+        (!carom.empty() && !velk::assetgen::write_carom_layout(carom, error)) ||
+        (!sounds.empty() && !velk::assetgen::generate_sounds(sounds, error))) {
         std::cerr << "assetgen: " << error << "\n";
         return 1;
     }

@@ -131,7 +131,7 @@ struct State {
     std::recursive_mutex mutex;
     std::string path;
     bool path_set = false;
-    AudioBuses* buses = nullptr;
+    BusVolumes* buses = nullptr;
     bool cached = false;
     std::string cached_path;
     Stamp cached_stamp;
@@ -280,7 +280,7 @@ void set_path(std::string p) {
     s.cached = false;
 }
 
-AudioBuses* set_audio_buses(AudioBuses* buses) {
+BusVolumes* set_audio_buses(BusVolumes* buses) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     return std::exchange(s.buses, buses);
@@ -387,7 +387,7 @@ void reset_defaults() {
 }
 
 void apply_audio() {
-    AudioBuses* buses = nullptr;
+    BusVolumes* buses = nullptr;
     {
         State& s = state();
         std::lock_guard lock(s.mutex);

@@ -10,18 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/bus_volumes.h"
 #include "engine/core/signal.h"
 #include "game/ini_file.h"
 
 namespace velk {
-
-// What the settings need of the audio mixer: its named buses.
-class AudioBuses {
-public:
-    virtual ~AudioBuses() = default;
-    virtual bool has_bus(std::string_view name) const = 0;
-    virtual void set_bus_volume_db(std::string_view name, double db) = 0;
-};
 
 namespace AppSettings {
 
@@ -73,7 +66,7 @@ const std::string& path();
 void set_path(std::string p);
 
 // Where the mixer plugs in; nullptr (the start) means no bus exists. Returns the previous one.
-AudioBuses* set_audio_buses(AudioBuses* buses);
+BusVolumes* set_audio_buses(BusVolumes* buses);
 
 // The stored value sanitised by the key's rule, or the default when the file
 // has no entry. An unknown key gives an empty text and an error in the log.

@@ -192,7 +192,7 @@ TEST_F(SettingsTest, MusicOffKeepsTheMusicBusSilentAndBusesAreSetBeforeTheAnnoun
 }
 
 TEST_F(SettingsTest, MissingBusesAreSkipped) {
-    test::FakeAudioBuses only_master({"Master"});
+    test::FakeBusVolumes only_master({"Master"});
     AS::set_audio_buses(&only_master);
     AS::set_value(AS::MASTER, Value(10.0));
     AS::set_value(AS::MUSIC_ON, Value(false));

@@ -10,7 +10,7 @@
 #include "engine/core/error_log.h"
 #include "engine/core/paths.h"
 #include "game/app_settings.h"
-#include "settings/fake_audio_buses.h"
+#include "settings/fake_bus_volumes.h"
 #include "settings/temp_dir.h"
 
 namespace velk::test {
@@ -35,8 +35,8 @@ protected:
     void write_settings(const std::string& text) const { write_file(dir.file("settings.cfg"), text); }
 
     TempDir dir;
-    FakeAudioBuses buses;
-    AudioBuses* previous_buses = nullptr;
+    FakeBusVolumes buses;
+    BusVolumes* previous_buses = nullptr;
     std::vector<std::string> announced;
     Connection connection;
 };

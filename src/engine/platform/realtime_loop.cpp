@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/audio/audio_device.h"
 #include "engine/core/clock.h"
 #include "engine/ui/gui.h"
 
@@ -60,6 +61,7 @@ bool RealtimeLoop::iterate() {
 
     _tree.step(_delta);
     if (_gui) _gui->update(_delta);
+    if (_audio) _audio->pump(_delta);
     ++_frames;
 
     _window.clear(0.0f, 0.0f, 0.0f);

@@ -16,6 +16,7 @@
 namespace velk {
 
 class Gui;
+class AudioDevice;
 
 class RealtimeLoop {
 public:
@@ -32,6 +33,9 @@ public:
     // The interface drawn over the main view each frame, sized to the
     // window; its cursor and typed-text requests reach the window. Not owned.
     void set_interface(Gui* gui);
+    // The audio output, pulled once per frame after the step (positions,
+    // ends; the null device's time). Not owned.
+    void set_audio(AudioDevice* device) { _audio = device; }
     TouchEmulation& touch_emulation() { return _touch; }
     // Frames per second at most (0: as fast as presenting allows). For
     // windows whose driver refuses vsync, so the loop does not spin.
@@ -59,6 +63,7 @@ private:
     Gui* _gui = nullptr;
     CanvasBatch _batch;
     Connection _cursor_link, _text_link;
+    AudioDevice* _audio = nullptr;
     TouchEmulation _touch;
     std::vector<InputEvent> _polled;
     std::vector<InputEvent> _events;

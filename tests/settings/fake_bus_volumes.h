@@ -9,9 +9,9 @@
 
 namespace velk::test {
 
-class FakeAudioBuses : public AudioBuses {
+class FakeBusVolumes : public BusVolumes {
 public:
-    explicit FakeAudioBuses(std::set<std::string> names = {"Master", "SFX", "Music"})
+    explicit FakeBusVolumes(std::set<std::string> names = {"Master", "SFX", "Music"})
         : names_(std::move(names)) {}
     bool has_bus(std::string_view name) const override { return names_.count(std::string(name)) > 0; }
     void set_bus_volume_db(std::string_view name, double db) override {
