@@ -60,20 +60,20 @@ mkdir -p "$cache"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for pkg in "${packages[@]}"; do
-  spec="$pkg@${version[$pkg]}"
-  echo "fonts: fetching $spec"
+  pinned="$pkg@${version[$pkg]}"
+  echo "fonts: fetching $pinned"
   mkdir -p "$work/$pkg"
-  tgz=$(cd "$work/$pkg" && npm pack --silent --ignore-scripts "$spec") ||
-    { echo "fonts: npm could not fetch $spec" >&2; exit 1; }
+  tgz=$(cd "$work/$pkg" && npm pack --silent --ignore-scripts "$pinned") ||
+    { echo "fonts: npm could not fetch $pinned" >&2; exit 1; }
   tgz="$work/$pkg/${tgz##*$'\n'}"
   want=$(printf '%s' "${integrity[$pkg]}" | base64 -d | od -An -v -tx1 | tr -d ' \n')
   got=$(sha512sum "$tgz" | cut -d' ' -f1)
   if [[ "$want" != "$got" ]]; then
-    echo "fonts: $spec does not match the integrity in $lock; nothing unpacked" >&2
+    echo "fonts: $pinned does not match the integrity in $lock; nothing unpacked" >&2
     exit 1
   fi
   tar -xzf "$tgz" -C "$work/$pkg" "${member[$pkg]}" ||
-    { echo "fonts: $spec has no ${member[$pkg]}" >&2; exit 1; }
+    { echo "fonts: $pinned has no ${member[$pkg]}" >&2; exit 1; }
   cp "$work/$pkg/${member[$pkg]}" "$cache/${target[$pkg]}.part"
   mv "$cache/${target[$pkg]}.part" "$cache/${target[$pkg]}"
 done

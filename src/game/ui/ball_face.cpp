@@ -34,9 +34,9 @@ Image make_ball_image() {
             double diffuse = std::max(glm::dot(n, l), 0.0);
             double v = 0.74 + 0.26 * std::pow(diffuse, 0.75);
             v *= 1.0 - 0.07 * smoothstep(0.8, 1.0, d);
-            double spec = std::pow(std::max(glm::dot(n, h), 0.0), 38.0) * 0.55;
-            double rg = std::min(v + spec, 1.0);
-            img.set_pixel(x, y, {to_byte(rg), to_byte(rg), to_byte(std::min(1.01 * v + spec, 1.0)), to_byte(edge)});
+            double highlight = std::pow(std::max(glm::dot(n, h), 0.0), 38.0) * 0.55;
+            double rg = std::min(v + highlight, 1.0);
+            img.set_pixel(x, y, {to_byte(rg), to_byte(rg), to_byte(std::min(1.01 * v + highlight, 1.0)), to_byte(edge)});
         }
     return img;
 }
