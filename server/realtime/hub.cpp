@@ -97,7 +97,7 @@ void Hub::reply(Session& s, const std::optional<std::string>& cid, json envelope
 }
 
 void Hub::ack(Session& s, const std::optional<std::string>& cid) {
-    ack(s, cid);
+    if (cid) reply(s, cid, json::object());
 }
 
 void Hub::reply_error(Session& s, const std::optional<std::string>& cid, int code, const std::string& message) {

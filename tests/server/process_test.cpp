@@ -78,7 +78,7 @@ private:
 
 std::string write_config(const TempDir& dir) {
     const std::string path = dir.path() + "/config.json";
-    std::ofstream(path) << R"({"password_iterations": 100000, "hash_workers": 2})";
+    std::ofstream(path) << R"({"password_iterations": 100000, "hash_workers": 4})";
     return path;
 }
 
@@ -96,7 +96,6 @@ TEST(Process, SurvivesSigkillKeepingEveryAnsweredWrite) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ChildServer child(data, config, log);
-
         // Tokens given out before earlier kills still pass.
         {
             HttpClient http(child.port());
@@ -105,28 +104,48 @@ TEST(Process, SurvivesSigkillKeepingEveryAnsweredWrite) {
                 EXPECT_EQ(http.get("/v2/account", acked.users[i].token).status, 200) << acked.users[i].name;
         }
 
+        size_t users_before, friendships_before;
+        {
+            std::lock_guard g(acked.lock);
+            users_before = acked.users.size();
+            friendships_before = acked.friendships.size();
+        }
         std::atomic<bool> stop{false};
+        std::atomic<int> answered{0}, registered{0};  // writes answered in this round
         std::vector<std::thread> clients;
         for (int c = 0; c < 20; ++c) {
-            clients.emplace_back([&, c] {
+            clients.emplace_back([&, c, seed = rng()] {
+                std::mt19937 pick(seed);
                 try {
                     HttpClient http(child.port());
-                    User previous;
-                    for (int k = 0; !stop; ++k) {
-                        const std::string name = "C" + std::to_string(round) + "_" + std::to_string(c) + "_" + std::to_string(k);
-                        const User u = register_user(http, name);
+                    // Two clients a round register (hashing is the slow part);
+                    // all of them befriend accounts made before, with their old tokens.
+                    if (c % 10 == round % 10) {
+                        const User u = register_user(http, "C" + std::to_string(round) + "_" + std::to_string(c));
+                        std::lock_guard g(acked.lock);
+                        acked.users.push_back(u);
+                        ++answered;
+                        ++registered;
+                    }
+                    while (!stop) {
+                        User a, b;
                         {
                             std::lock_guard g(acked.lock);
-                            acked.users.push_back(u);
+                            if (acked.users.size() < 2) {
+                                std::this_thread::sleep_for(10ms);
+                                continue;
+                            }
+                            std::uniform_int_distribution<size_t> any(0, acked.users.size() - 1);
+                            a = acked.users[any(pick)];
+                            b = acked.users[any(pick)];
                         }
-                        if (!previous.id.empty()) {
-                            befriend(http, previous, u);
-                            std::lock_guard g(acked.lock);
-                            acked.friendships.emplace_back(previous.id, u.id);
-                        }
-                        previous = u;
+                        if (a.id == b.id) continue;
+                        befriend(http, a, b);
+                        std::lock_guard g(acked.lock);
+                        acked.friendships.emplace_back(a.id, b.id);
+                        ++answered;
                     }
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     // the server died under this client
                 }
             });
@@ -152,7 +171,11 @@ TEST(Process, SurvivesSigkillKeepingEveryAnsweredWrite) {
             } catch (const std::exception&) {
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 700)(rng)));
+        // The seeded moment: some time after the round's first answers, so that
+        // every kill lands among running writes however loaded the machine is.
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        while ((answered < 3 || registered < 1) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(rng)));
         child.kill_now();
         stop = true;
         for (auto& t : clients) t.join();
@@ -165,15 +188,17 @@ TEST(Process, SurvivesSigkillKeepingEveryAnsweredWrite) {
         EXPECT_EQ(check.text(0), "ok");
         Accounts accounts(db);
         std::lock_guard g(acked.lock);
-        for (const User& u : acked.users) {
-            EXPECT_TRUE(accounts.by_email(u.email)) << u.name;
+        // This round's answers; after the last kill every answer of all rounds.
+        const bool last = round == 19;
+        for (size_t i = last ? 0 : users_before; i < acked.users.size(); ++i) {
+            EXPECT_TRUE(accounts.by_id(acked.users[i].id)) << acked.users[i].name;
         }
-        for (const auto& [a, b] : acked.friendships) {
-            EXPECT_TRUE(accounts.mutual_friends(a, b)) << a << " " << b;
+        for (size_t i = last ? 0 : friendships_before; i < acked.friendships.size(); ++i) {
+            EXPECT_TRUE(accounts.mutual_friends(acked.friendships[i].first, acked.friendships[i].second));
         }
     }
-    EXPECT_GT(acked.users.size(), 40u) << "the clients did get work done";
-    EXPECT_GT(acked.friendships.size(), 20u);
+    EXPECT_GE(acked.users.size(), 20u) << "the clients did get work done";
+    EXPECT_GT(acked.friendships.size(), 100u);
 }
 
 TEST(Process, OutputHoldsNoSecret) {
