@@ -34,7 +34,7 @@ here=${BASH_SOURCE[0]%/*}
 # file changed. Install scripts never run.
 npm_installs() {
   local root dir
-  root=$(cd "$(dirname "$0")/.." && pwd)
+  root=$(cd "$here/.." && pwd)
   for dir in "$root/tests/server/js"; do
     if cmp -s "$dir/package-lock.json" "$dir/node_modules/.velk-lock" 2>/dev/null; then
       continue
