@@ -7,6 +7,7 @@
 #include "server/net/server.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
@@ -82,11 +83,24 @@ struct MatchPlay {
     LoadReport* report = nullptr;
     int* unfinished = nullptr;
 
-    void take_turn() {
+    std::unique_ptr<asio::steady_timer> timer;
+
+    // The mover's turn: AIMs, the SHOT, then the STATE that passes the turn,
+    // `gap_ms` apart.
+    void take_turn() { step(0); }
+    void step(int i) {
         Player& p = *players[mover];
-        for (int i = 0; i < options->aims_per_shot; ++i) p.send(op::aim, {{"angle", 0.1 * i}, {"time_left", 20}});
-        p.send(op::shot, {{"dir", {1, 0}}, {"offset", {0, 0}}, {"v0", 3.0}, {"elevation", 0}});
-        p.send(op::state, {{"balls", json::array()}, {"turn", user_ids[1 - mover]}, {"result", {{"game_over", false}}}});
+        const int aims = options->aims_per_shot;
+        if (i < aims) p.send(op::aim, {{"angle", 0.1 * i}, {"time_left", 20}});
+        else if (i == aims) p.send(op::shot, {{"dir", {1, 0}}, {"offset", {0, 0}}, {"v0", 3.0}, {"elevation", 0}});
+        else {
+            p.send(op::state, {{"balls", json::array()}, {"turn", user_ids[1 - mover]}, {"result", {{"game_over", false}}}});
+            return;
+        }
+        timer->expires_after(std::chrono::milliseconds(options->gap_ms));
+        timer->async_wait([this, i](boost::system::error_code ec) {
+            if (!ec && !finished) step(i + 1);
+        });
     }
 };
 
@@ -96,6 +110,8 @@ void Player::start(const tcp::endpoint& ep) {
             self->_play.report->error = "connect: " + ec.message();
             return;
         }
+        // As a game client would: small messages go out at once.
+        beast::get_lowest_layer(self->_ws).socket().set_option(tcp::no_delay(true), ec);
         self->_ws.async_handshake("127.0.0.1", "/ws?format=json&status=true&token=" + self->_token,
                                   [self](beast::error_code ec2) {
                                       if (ec2) {
@@ -254,6 +270,7 @@ LoadReport run_load(const LoadOptions& options) {
             m.options = &options;
             m.report = &report;
             m.unfinished = &unfinished;
+            m.timer = std::make_unique<asio::steady_timer>(io);
             for (int s = 0; s < 2; ++s) {
                 m.players[s] = std::make_shared<Player>(io, m, s, tokens[static_cast<size_t>(i * 2 + s)]);
                 m.players[s]->start(ep);
@@ -264,8 +281,10 @@ LoadReport run_load(const LoadOptions& options) {
             io.run_one_for(std::chrono::milliseconds(100));
         report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (unfinished > 0 && report.error.empty()) report.error = std::to_string(unfinished) + " matches did not finish";
-        for (MatchPlay& m : plays)
+        for (MatchPlay& m : plays) {
+            m.timer.reset();
             for (auto& p : m.players) p.reset();
+        }
         io.stop();
         server.stop();
         server_thread.join();

@@ -15,6 +15,7 @@ struct LoadOptions {
     int matches = 100;
     int shots = 30;          // per match; the turn passes with every STATE
     int aims_per_shot = 2;   // AIM messages before each SHOT
+    int gap_ms = 100;        // between the messages of a turn, as a client aims at 10 Hz
 };
 
 struct LoadReport {

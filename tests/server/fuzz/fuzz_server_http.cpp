@@ -10,6 +10,7 @@
 
 #include <boost/beast/http.hpp>
 
+#include <cstdlib>
 #include <memory>
 
 namespace velk::fuzz {
@@ -33,6 +34,9 @@ void init() {
     c.password_iterations = server::password::k_min_iterations;
     c.hash_workers = 1;
     srv = std::make_unique<server::Server>(c, *clock);
+    // Stopped before OpenSSL's own exit cleanup, so that the hashing threads'
+    // OpenSSL state is freed as they end.
+    std::atexit([] { srv.reset(); });
     const server::UserRow u{server::new_uuid(), "Fuzz_User", "", "", "fuzz@example.com",
                             server::password::hash("fuzz-password", server::password::k_min_iterations)};
     srv->accounts().create_user(u, 0);
