@@ -24,11 +24,27 @@ packages=(
   libboost-dev libboost-system-dev libssl-dev libsqlite3-dev zlib1g-dev
   # fonts
   fonts-dejavu-core fonts-noto-core
-  # npm, which fetches the font packages
+  # npm, which fetches the font packages and the game server's test client
   nodejs
 )
 here=${BASH_SOURCE[0]%/*}
 [[ "$here" == "${BASH_SOURCE[0]}" ]] && here=.
+
+# npm packages pinned by their lock files; installed again only when a lock
+# file changed. Install scripts never run.
+npm_installs() {
+  local root dir
+  root=$(cd "$here/.." && pwd)
+  for dir in "$root/tests/server/js"; do
+    if cmp -s "$dir/package-lock.json" "$dir/node_modules/.velk-lock" 2>/dev/null; then
+      continue
+    fi
+    command -v npm >/dev/null || { echo "setup: npm is missing (Debian package npm)" >&2; exit 1; }
+    echo "setup: npm ci in ${dir#"$root"/}"
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$dir/node_modules/.velk-lock"
+  done
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,6 +54,7 @@ done
 
 if ((${#missing[@]} == 0)); then
   echo "setup: all ${#packages[@]} packages present"
+  npm_installs
   exec "$BASH" "$here/fetch_fonts.sh"
 fi
 
@@ -52,4 +69,5 @@ apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock
 echo "setup: installing ${missing[*]}"
 "${apt[@]}" update
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+npm_installs
 exec "$BASH" "$here/fetch_fonts.sh"
