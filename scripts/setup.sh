@@ -36,7 +36,9 @@ npm_installs() {
   local root dir
   root=$(cd "$here/.." && pwd)
   for dir in "$root/tests/server/js"; do
-    if cmp -s "$dir/package-lock.json" "$dir/node_modules/.velk-lock" 2>/dev/null; then
+    # Compared with bash alone: the set-up runs before any tool is known to be there.
+    if [[ -f "$dir/node_modules/.velk-lock" &&
+          "$(<"$dir/package-lock.json")" == "$(<"$dir/node_modules/.velk-lock")" ]]; then
       continue
     fi
     command -v npm >/dev/null || { echo "setup: npm is missing (Debian package npm)" >&2; exit 1; }
