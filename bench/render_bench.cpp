@@ -7,28 +7,14 @@
 #include <string>
 
 #include "engine/core/scene_tree.h"
-#include "engine/render/egl_context.h"
-#include "engine/render/gl_backend.h"
+#include "headless_gl.h"
 #include "fixtures/scenes/pool_table_scene.h"
 
 namespace {
 
 using namespace velk;
 
-struct Gl {
-    std::unique_ptr<EglContext> context;
-    std::unique_ptr<GlBackend> backend;
-    std::string error;
-    static Gl& get() {
-        static Gl gl = [] {
-            Gl g;
-            g.context = EglContext::create(&g.error);
-            if (g.context) g.backend = GlBackend::create(&g.error);
-            return g;
-        }();
-        return gl;
-    }
-};
+using Gl = bench::HeadlessGl;
 
 void BM_TableFrame(benchmark::State& state) {
     Gl& gl = Gl::get();

@@ -11,8 +11,7 @@
 #include "engine/core/error_log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/egl_context.h"
-#include "engine/render/gl_backend.h"
+#include "headless_gl.h"
 #include "engine/scene/viewport.h"
 #include "fixtures/scenes/free_play_scene.h"
 #include "game/app_settings.h"
@@ -21,20 +20,7 @@ namespace {
 
 using namespace velk;
 
-struct Gl {
-    std::unique_ptr<EglContext> context;
-    std::unique_ptr<GlBackend> backend;
-    std::string error;
-    static Gl& get() {
-        static Gl gl = [] {
-            Gl g;
-            g.context = EglContext::create(&g.error);
-            if (g.context) g.backend = GlBackend::create(&g.error);
-            return g;
-        }();
-        return gl;
-    }
-};
+using Gl = bench::HeadlessGl;
 
 void BM_TableViewFrame(benchmark::State& state) {
     Gl& gl = Gl::get();
