@@ -19,4 +19,27 @@ ScreenRect screen_size() {
 
 ScreenRect safe_area() { return screen_size(); }
 
+namespace {
+
+SDL_Haptic* open_rumble() {
+    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) return nullptr;
+    for (int i = 0; i < SDL_NumHaptics(); ++i) {
+        SDL_Haptic* h = SDL_HapticOpen(i);
+        if (!h) continue;
+        if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) return h;
+        SDL_HapticClose(h);
+    }
+    SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    return nullptr;
+}
+
+}  // namespace
+
+bool vibrate(int ms) {
+    if (ms <= 0) return false;
+    static SDL_Haptic* rumble = open_rumble();
+    if (!rumble) return false;
+    return SDL_HapticRumblePlay(rumble, 1.0f, Uint32(ms)) == 0;
+}
+
 }  // namespace velk::device

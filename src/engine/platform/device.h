@@ -22,4 +22,9 @@ struct ScreenRect {
 ScreenRect screen_size();
 ScreenRect safe_area();
 
+// A vibration of that many milliseconds on the first haptic device that can
+// rumble (a phone's vibrator, a game pad). False when there is none or the
+// duration is not positive. The device is looked for once per run.
+bool vibrate(int ms);
+
 }  // namespace velk::device
