@@ -24,7 +24,7 @@ packages=(
   libboost-dev libboost-system-dev libssl-dev libsqlite3-dev zlib1g-dev
   # fonts
   fonts-dejavu-core fonts-noto-core
-  # npm, which fetches the font packages and the game server's test client
+  # Node.js; npm, which fetches the font packages and the game server's test client, comes below
   nodejs
 )
 here=${BASH_SOURCE[0]%/*}
@@ -53,6 +53,12 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+# Debian's npm, unless an npm is there already: a Node.js from elsewhere brings
+# its own, and its package conflicts with Debian's.
+if ! command -v npm >/dev/null; then
+  status=$(dpkg-query -W -f='${Status}' npm 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=(npm)
+fi
 
 if ((${#missing[@]} == 0)); then
   echo "setup: all ${#packages[@]} packages present"

@@ -261,9 +261,24 @@ TEST(SceneTree, WindowRequestsReachEveryNodeAndCloseQuitsUnlessTurnedOff) {
     tree.push_input(WindowEvent{WindowRequest::CLOSE});
     EXPECT_EQ(log, (std::vector<std::string>{"window:A", "window:A1"}));
     EXPECT_FALSE(tree.is_quit_requested());
+    // A back request also comes as the tree's signal, after the nodes heard it.
+    int backs = 0;
+    tree.go_back_requested.connect([&] {
+        ++backs;
+        log.push_back("signal");
+    });
+    log.clear();
+    tree.push_input(WindowEvent{WindowRequest::GO_BACK});
+    EXPECT_EQ(log, (std::vector<std::string>{"window:A", "window:A1", "signal"}));
+    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(tree.is_quit_requested());
     tree.set_auto_accept_quit(true);
     tree.push_input(WindowEvent{WindowRequest::CLOSE});
+    EXPECT_EQ(backs, 1);
     EXPECT_TRUE(tree.is_quit_requested());
+    EXPECT_EQ(tree.exit_code(), 0);
+    tree.quit(3);
+    EXPECT_EQ(tree.exit_code(), 3);
 
     HeadlessLoop loop(tree);
     loop.step(3);

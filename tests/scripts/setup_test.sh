@@ -117,6 +117,18 @@ check "no sudo fails" test $rc -ne 0
 check "no sudo says why" grep -q "setup: run as root or install sudo" "$work/out"
 check "no sudo runs no apt-get" test -z "$(calls)"
 
+# A fresh machine without npm gets Debian's package; one whose Node.js brought
+# its own npm installs none.
+missing npm
+run 0 no; rc=$?
+check "npm install succeeds" test $rc -eq 0
+check "Debian's npm is installed when none is there" \
+  test "$(calls | grep -c 'install -y --no-install-recommends npm$')" -eq 1
+missing npm
+WITH_NPM=1 run 0 no; rc=$?
+check "an npm of its own is kept" test $rc -eq 0
+check "no npm package over an npm of its own" test -z "$(calls)"
+
 # A failing apt-get fails the set-up.
 run 0 no FAKE_APT_FAILS=1; rc=$?
 check "apt-get failure is reported" test $rc -ne 0

@@ -94,6 +94,7 @@ void SceneTree::push_input(const InputEvent& event) {
         for (auto& ref : walk)
             if (Node* n = ref.get(); n && n->_tree == this) n->_window_request(w->request);
         if (w->request == WindowRequest::CLOSE && _auto_accept_quit) quit(0);
+        if (w->request == WindowRequest::GO_BACK) go_back_requested.emit();
         return;
     }
     const bool outer_handled = _handled;  // an event pushed from inside another's dispatch

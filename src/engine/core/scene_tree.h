@@ -79,6 +79,10 @@ public:
     // freed by an earlier call is skipped.
     void call_group(std::string_view group, const std::function<void(Node*)>& fn);
 
+    // The window's back request (the platform's back button or gesture) as a
+    // signal, emitted after the nodes heard it as a window request.
+    Signal<> go_back_requested;
+
     // Asks the loop to end. A close request does it by itself unless turned
     // off with set_auto_accept_quit(false).
     void quit(int exit_code = 0);

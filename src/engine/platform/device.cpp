@@ -10,6 +10,21 @@ bool is_android() { return platform_name() == "Android"; }
 bool is_ios() { return platform_name() == "iOS"; }
 bool is_mobile() { return is_android() || is_ios(); }
 
+std::vector<std::string> features_of(std::string_view platform) {
+    if (platform == "Android") return {"android", "mobile"};
+    if (platform == "iOS") return {"ios", "mobile"};
+    if (platform == "Linux") return {"linux", "pc"};
+    if (platform == "Windows") return {"windows", "pc"};
+    if (platform == "Mac OS X") return {"macos", "pc"};
+    return {"pc"};
+}
+
+bool has_feature(std::string_view name) {
+    for (const std::string& f : features_of(platform_name()))
+        if (f == name) return true;
+    return false;
+}
+
 ScreenRect screen_size() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return {};
     SDL_DisplayMode mode;

@@ -2,6 +2,8 @@
 // What the program runs on, for choices that differ on phones (quality
 // presets, depth of field, touch).
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velk::device {
 
@@ -11,6 +13,12 @@ bool is_android();
 bool is_ios();
 // A phone or tablet platform.
 bool is_mobile();
+// Whether the platform has a named feature: its name in lower case
+// ("linux", "windows", "macos", "android", "ios"), "mobile" on phones and
+// tablets, "pc" on desktops.
+bool has_feature(std::string_view name);
+// The features has_feature answers for a platform name (as platform_name gives it).
+std::vector<std::string> features_of(std::string_view platform);
 
 // The main display in screen pixels: its size, and the part of it that no
 // notch or rounded corner covers as (x, y, width, height). Zero sizes when
