@@ -202,8 +202,10 @@ json WsClient::request(json envelope) {
     const std::string cid = std::to_string(++_cid);
     envelope["cid"] = cid;
     send(envelope);
+    // A loaded machine under the sanitizers can take seconds to work through
+    // what was sent before this request, so wait longer than for one event.
     for (int i = 0; i < 50; ++i) {
-        auto e = recv();
+        auto e = recv(std::chrono::seconds(15));
         if (!e) break;
         if (e->value("cid", "") == cid) return *e;
     }
