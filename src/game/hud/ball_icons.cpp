@@ -68,11 +68,14 @@ void BallIcons::bake() {
         for (int i = 0; i < 16; ++i) {
             auto* n = dynamic_cast<Node3D*>(find_named(balls.get(), fmt::format("Ball_{:02d}", i)));
             if (!n) continue;
-            // Rotation reset, scale kept: the face to show looks straight up.
+            // Rotation reset, scale kept, then turned so a number shows: the
+            // model's balls carry their number discs at +x and -x with the digits
+            // standing along +z, so +x goes up and +z towards the image's top.
             const glm::mat3& b = n->transform().basis;
+            const glm::mat3 up(glm::vec3(0, 1, 0), glm::vec3(1, 0, 0), glm::vec3(0, 0, -1));
             Transform3D t;
-            t.basis = glm::mat3(glm::vec3(glm::length(b[0]), 0, 0), glm::vec3(0, glm::length(b[1]), 0),
-                                glm::vec3(0, 0, glm::length(b[2])));
+            t.basis = up * glm::mat3(glm::vec3(glm::length(b[0]), 0, 0), glm::vec3(0, glm::length(b[1]), 0),
+                                     glm::vec3(0, 0, glm::length(b[2])));
             t.origin = glm::vec3(float((i % GRID - 1.5) * SPACING), 0.0f, float((i / GRID - 1.5) * SPACING));
             n->set_transform(t);
         }
