@@ -43,6 +43,6 @@ void fragment() {
     float pulse = 0.85 + 0.15 * sin(t * 3.2);
     float alpha = clamp(glow * a.y * b.z * pulse, 0.0, 1.0);
     if (r > c.x) alpha = 0.0;
-    ALBEDO = mix(tint, vec3(1.0), clamp(core * 0.45, 0.0, 0.6));
+    ALBEDO = mix(tint, vec3(1.0), clamp(core * 0.15, 0.0, 0.2));
     ALPHA = alpha;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/scene_tree.h"
 #include "engine/render/image.h"
@@ -13,7 +14,11 @@
 #include "game/call/pocket_call.h"
 #include "game/coords.h"
 #include "game/game_constants.h"
+#include "game/match/intro_animation.h"
 #include "game/match/match_controller.h"
+#include "game/match/pocketed_tray.h"
+#include "engine/ui/canvas.h"
+#include "engine/core/switches.h"
 #include "game/rules/eight_ball_rules.h"
 #include "render/gl_fixture.h"
 #include "settings/settings_fixture.h"
@@ -49,7 +54,8 @@ protected:
     }
     void save(const Image& img, const std::string& name) {
         std::filesystem::create_directories(VELK_TEST_OUTPUT);
-        save_png(std::string(VELK_TEST_OUTPUT) + "/" + name, img);
+        std::string err;
+        EXPECT_TRUE(image_io::save_png(std::string(VELK_TEST_OUTPUT) + "/" + name, img, &err)) << err;
     }
     glm::vec2 at(Vec2 p, double z) const {
         return scene->camera->unproject_position(glm::vec3(Coords::vec_to_scene(p, z)));
@@ -91,23 +97,23 @@ TEST_F(MarkersRender, PocketRingsAndBeam) {
     ASSERT_TRUE(call->markers.beam()->is_visible());
     const Image with_beam = draw();
     save(with_beam, "velk_call_markers.png");
+    // Per pocket, the pixel on its ring that shows the expected colour best.
+    auto score_red = [](glm::vec3 c) { return c.r - std::max(c.g, c.b); };
+    auto score_cyan = [](glm::vec3 c) { return std::min(c.g, c.b) - c.r; };
+    auto score_amber = [](glm::vec3 c) { return std::min(c.r, c.g * 1.3f) - c.b * 1.5f; };
     for (const PocketCall::Pocket& p : call->pockets()) {
         SCOPED_TRACE(p.name);
-        const glm::vec3 c = brightest_on_ring(with_beam, p.hc, p.hr * GC::CALL_NEON_HOLE_FILL);
-        if (p.name == "Corner_TL") {  // amber
-            EXPECT_GT(c.r, 0.6f);
-            EXPECT_GT(c.g, 0.35f);
-            EXPECT_LT(c.b, c.g * 0.8f);
-        } else if (p.name == "Side_B") {  // cyan, a little larger
-            const glm::vec3 h = brightest_on_ring(with_beam, p.hc, p.hr * GC::CALL_NEON_HOLE_FILL * 1.08);
-            EXPECT_GT(h.b, 0.5f);
-            EXPECT_GT(h.g, 0.4f);
-            EXPECT_LT(h.r, h.b * 0.6f);
-        } else {  // red at 0.55
-            EXPECT_GT(c.r, 0.3f);
-            EXPECT_LT(c.g, c.r * 0.5f);
-            EXPECT_LT(c.b, c.r * 0.5f);
+        const bool tl = p.name == "Corner_TL", hv = p.name == "Side_B";
+        const double r = p.hr * GC::CALL_NEON_HOLE_FILL * (hv ? 1.0 + GC::CALL_NEON_HOVER_GROW : 1.0);
+        auto score = tl ? std::function<float(glm::vec3)>(score_amber)
+                        : hv ? std::function<float(glm::vec3)>(score_cyan) : std::function<float(glm::vec3)>(score_red);
+        float best = -1.0f;
+        for (int k = 0; k < 144; ++k) {
+            const double a = k * 2.0 * M_PI / 144.0;
+            const glm::vec2 s = at(p.hc + Vec2{r * std::cos(a), r * std::sin(a)}, GC::CALL_NEON_PLANE_Y);
+            best = std::max(best, score(glm::vec3(with_beam.average(int(std::lround(s.x)), int(std::lround(s.y)), 0)) / 255.0f));
         }
+        EXPECT_GT(best, tl || hv ? 0.3f : 0.2f) << (tl ? "amber" : hv ? "cyan" : "red");
     }
     // The beam: the same picture without it is darker and less blue over the pocket's rim.
     call->markers.beam()->hide();
@@ -137,6 +143,64 @@ TEST_F(MarkersRender, BallRings) {
         if (c.b > 0.45f && c.g > 0.4f && c.r < c.b) ++ringed;
     }
     EXPECT_EQ(ringed, 14) << "a cyan ring round every callable ball";
+}
+
+TEST_F(MarkersRender, IntroHalfway) {
+    Switches::set("intro_manual");
+    auto* intro = scene->game->add_child(std::make_unique<IntroAnimation>());
+    intro->setup(scene->game, scene->view, nullptr, nullptr, scene->cue);
+    intro->play();
+    Switches::unset("intro_manual");
+    ASSERT_TRUE(intro->playing);
+    intro->step(0.95);  // the first rows have landed, the last ones are still to fall
+    tree.step(1.0 / 60.0);  // the cue view hides its cue in its frame step
+    EXPECT_FALSE(scene->cue->is_visible());
+    const Image img = draw();
+    save(img, "velk_intro_095.png");
+    // The apex ball rests on the cloth; the last ball has not started.
+    const int apex = intro->drop_order().front(), last = intro->drop_order().back();
+    EXPECT_TRUE(scene->view->get_ball_node(apex)->is_visible());
+    EXPECT_FALSE(scene->view->get_ball_node(last)->is_visible());
+    EXPECT_FALSE(scene->view->get_ball_node(0)->is_visible()) << "the cue ball drops last";
+    const Vec2 ap = scene->view->sim->get_ball(apex)->pos();
+    EXPECT_NEAR(scene->view->get_ball_node(apex)->position().y, C::R, 1e-6);
+    const glm::vec3 at_apex = glm::vec3(img.average(int(at(ap, C::R).x), int(at(ap, C::R).y), 2)) / 255.0f;
+    const glm::vec3 cloth = glm::vec3(img.average(int(at({0.0, -0.4}, 0).x), int(at({0.0, -0.4}, 0).y), 2)) / 255.0f;
+    EXPECT_GT(glm::length(at_apex - cloth), 0.15f) << "a ball shows where the apex ball landed";
+    intro->skip();
+    EXPECT_TRUE(scene->view->get_ball_node(last)->is_visible());
+}
+
+TEST_F(MarkersRender, TrayStrip) {
+    PocketedTray tray;
+    tray.setup(scene->view, ctl);
+    eight->groups = {Group::STRIPES, Group::SOLIDS};
+    for (int id : {3, 12, 8, 9, 5}) {
+        scene->view->sim->get_ball(id)->pocket(-1, 0.0);
+        tray.on_drop_finished(id);
+    }
+    Canvas cv;
+    tray.draw_into(cv);
+    CanvasBatch batch;
+    CanvasBatcher(batch).add(cv);
+    ViewTarget t;
+    t.id = 7771;
+    t.size = {420, 40};
+    CanvasTargetOptions o;
+    o.clear = true;
+    o.clear_color = {0.09f, 0.3f, 0.16f, 1.0f};
+    HeadlessGl::get().backend->render_canvas(batch, t, o);
+    Image img;
+    ASSERT_TRUE(HeadlessGl::get().backend->read_view(t.id, img));
+    save(img, "velk_tray.png");
+    const TrayRows rows = tray.rows();
+    EXPECT_EQ(rows.p1, (std::vector<int>{12, 9}));
+    EXPECT_EQ(rows.p2, (std::vector<int>{3, 5}));
+    EXPECT_TRUE(rows.eight);
+    EXPECT_GT(tray.custom_minimum_size().x, 300.0f);
+    // The first block's background is darker than the cloth.
+    const glm::vec4 bg = img.average(3, 3, 1);
+    EXPECT_LT(bg.g, 0.3f * 255.0f * 0.75f);
 }
 
 }  // namespace

@@ -464,5 +464,17 @@ TEST_F(MatchTest, SnookerRespotsBlackFirst) {
     EXPECT_NEAR((ball(16) - pink).length(), 0.0, 1e-12);
 }
 
+TEST_F(MatchTest, ApplauseForTheMatchBallOnly) {
+    make_controller();
+    ctl->set_game_mode("9ball");
+    view->drops.drop_started.emit(9, "Corner_TL", 1.0);
+    EXPECT_EQ(UiSounds::player_of("applause"), nullptr) << "not on the break";
+    ctl->rules->phase = Phase::PLAYING;
+    view->drops.drop_started.emit(8, "Corner_TL", 1.0);
+    EXPECT_EQ(UiSounds::player_of("applause"), nullptr) << "the 8 is no match ball in 9-ball";
+    view->drops.drop_started.emit(9, "Corner_TL", 1.0);
+    EXPECT_TRUE(sound_played("applause"));
+}
+
 }  // namespace
 }  // namespace velk
