@@ -79,7 +79,10 @@ struct TestMatch : GameHost::MatchCtl {
         ghost = Coords::dir_to_sim(p);
         calls.push_back("place_ghost_at_hit");
     }
-    void tap_confirm() override { calls.push_back("tap_confirm"); }
+    Tap tap_confirm() override {
+        calls.push_back("tap_confirm");
+        return Tap::CONFIRMED;
+    }
     bool break_drag_possible() const override { return break_drag; }
     void begin_break_drag() override { calls.push_back("begin_break_drag"); }
     void end_break_drag() override { calls.push_back("end_break_drag"); }
