@@ -117,6 +117,8 @@ void ModePreview::build_scene() {
             auto* std_mat = dynamic_cast<StandardMaterial*>(mi.active_material(0).get());
             if (!std_mat) return;
             auto copy = std_mat->copy();
+            // The vertex colours are the base colour, not a tint of the flat one.
+            copy->albedo = glm::vec4(1.0f);
             copy->vertex_color_use_as_albedo = true;
             mi.set_surface_override_material(0, copy);
         });
