@@ -114,14 +114,19 @@ Image LogoMask::make_mask(const Image& render, Box* used) {
     return out;
 }
 
-int logo_mask_main(const std::string& res_root, std::ostream& out, std::ostream& err) {
+int logo_mask_main(const std::string& res_root, std::ostream& out, std::ostream& err, RenderBackend* gl) {
     using Box = LogoMask::Box;
     std::string error;
-    auto context = EglContext::create(&error);
-    std::unique_ptr<GlBackend> gl = context ? GlBackend::create(&error) : nullptr;
+    std::unique_ptr<EglContext> context;
+    std::unique_ptr<GlBackend> own;
     if (!gl) {
-        err << "logo maskesi yazilamadi: no headless GL context: " << error << "\n";
-        return 1;
+        context = EglContext::create(&error);
+        own = context ? GlBackend::create(&error) : nullptr;
+        if (!own) {
+            err << "logo maskesi yazilamadi: no headless GL context: " << error << "\n";
+            return 1;
+        }
+        gl = own.get();
     }
     const Image rendered = LogoMask::render(*gl);
     Box used;

@@ -44,9 +44,10 @@ struct LogoMask {
     static Image make_mask(const Image& render, Box* used = nullptr);
 };
 
-// make_logo_mask: renders with a headless GL context, writes OUT under
-// `res_root` (creating its folders), prints the two lines. Exit code 0, or 1
-// when no context could be made or the file could not be written.
-int logo_mask_main(const std::string& res_root, std::ostream& out, std::ostream& err);
+// make_logo_mask: renders with `gl`, or a headless GL context of its own when
+// null, writes OUT under `res_root` (creating its folders), prints the two
+// lines. Exit code 0, or 1 when no context could be made or the file could not
+// be written.
+int logo_mask_main(const std::string& res_root, std::ostream& out, std::ostream& err, RenderBackend* gl = nullptr);
 
 }  // namespace velk::tools

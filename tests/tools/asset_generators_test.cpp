@@ -100,7 +100,7 @@ TEST_F(LogoMaskTest, ToolWritesTheMaskAndTheBuildsCopyIsTheSame) {
     const auto dir = std::filesystem::path(testing::TempDir()) / "logo_mask_tool";
     std::filesystem::remove_all(dir);
     std::ostringstream out, err;
-    ASSERT_EQ(logo_mask_main(dir.string(), out, err), 0) << err.str();  // creates assets/table
+    ASSERT_EQ(logo_mask_main(dir.string(), out, err, &gl()), 0) << err.str();  // creates assets/table
     EXPECT_EQ(out.str().rfind("kullanilan alan: (", 0), 0u) << out.str();
     EXPECT_NE(out.str().find(" / (1680, 1200)\nlogo maskesi yazildi: assets/table/logo_mask.png 1024x"), std::string::npos)
         << out.str();
@@ -113,7 +113,7 @@ TEST_F(LogoMaskTest, ToolWritesTheMaskAndTheBuildsCopyIsTheSame) {
     const auto blocked = dir / "not_a_folder";
     std::ofstream(blocked) << "x";
     std::ostringstream out2, err2;
-    EXPECT_EQ(logo_mask_main(blocked.string(), out2, err2), 1);
+    EXPECT_EQ(logo_mask_main(blocked.string(), out2, err2, &gl()), 1);
     EXPECT_EQ(out2.str().find("yazildi"), std::string::npos);
     EXPECT_NE(err2.str().find("logo maskesi yazilamadi: assets/table/logo_mask.png"), std::string::npos) << err2.str();
 }
