@@ -462,6 +462,7 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     if (rl - reach > D * (1.0 + 1e-9)) return INF;
 
     const double g0 = rl * rl - D * D;
+    bool sinking = false;
     const double touch_tol = D * D * C::EPS_CONTACT;
     const double gap = D + C::BALL_CONTACT_GAP;
     const double near_tol = rest_contact ? gap * gap - D * D : touch_tol;
@@ -486,10 +487,14 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
             }
         }
         if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
-        // Touching or inside, closing too slowly for an impulse: a touch now.
-        if (g0 <= touch_tol && s0 > C::BALL_TOUCH_SPEED) {
-            slow = true;
-            return 0.0;
+        // Touching or inside, closing too slowly for an impulse: the pair may
+        // sink in up to BALL_PRESS_DEPTH, and gets a touch there.
+        if (g0 <= touch_tol && s0 > 0.0) {
+            if (D - rl >= C::BALL_PRESS_DEPTH) {
+                slow = true;
+                return 0.0;
+            }
+            sinking = true;
         }
     }
 
@@ -523,6 +528,7 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     q.v = v;
     q.acc = acc;
     q.L = L;
+    q.sinking = sinking;
     // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
     // before that bound (kept a little short of it against rounding).
     const double gap0 = std::max(0.0, rl - D);
@@ -534,20 +540,36 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
 double TableSim::_pair_roots(const PairQuartic& q, bool& slow) const {
     const Vec2 r = q.r, v = q.v, acc = q.acc;
     double roots[PolyRoots::MAX_ROOTS];
+    // A pair that meets too slowly for an impulse may sink in up to
+    // BALL_PRESS_DEPTH and gets a touch there; most such pairs stop or part
+    // before, and the rest of the shot leaves them alone.
+    double t_touch = q.sinking ? _pair_sink_time(q, 0.0) : INF;
     const int nr = PolyRoots::real_roots(std::span<const double>(q.c, 5), 0.0, q.L, roots);
     for (int k = 0; k < nr; ++k) {
         const double t = roots[k];
+        if (t >= t_touch) break;
         const Vec2 d = r + v * t + acc * (0.5 * t * t);
         const Vec2 w = v + acc * t;
         const double dl = d.length();
         if (!(dl > 0.0)) continue;
         const double closing = -d.dot(w) / dl;
         if (closing > ball_approach_min) return t;
-        // A slower meeting is a touch, so the balls never pass into each other.
-        if (closing > C::BALL_TOUCH_SPEED) {
-            slow = true;
-            return t;
-        }
+        if (closing > 0.0 && std::isinf(t_touch)) t_touch = _pair_sink_time(q, t);
+    }
+    if (!std::isinf(t_touch)) slow = true;
+    return t_touch;
+}
+
+double TableSim::_pair_sink_time(const PairQuartic& q, double from) const {
+    const double Ds = 2.0 * C::R - C::BALL_PRESS_DEPTH;
+    double c[5] = {q.r.length_squared() - Ds * Ds, q.c[1], q.c[2], q.c[3], q.c[4]};
+    double roots[PolyRoots::MAX_ROOTS];
+    const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), from, q.L, roots);
+    for (int k = 0; k < nr; ++k) {
+        const double t = roots[k];
+        const Vec2 d = q.r + q.v * t + q.acc * (0.5 * t * t);
+        const Vec2 w = q.v + q.acc * t;
+        if (d.dot(w) < 0.0) return t;
     }
     return INF;
 }
@@ -677,17 +699,29 @@ bool TableSim::_touch(int i, int j) {
     const double ub = b.vx * n.x + b.vy * n.y;
     // Set apart but not closing: the moved pair is predicted afresh.
     if (!(ua > ub)) return inside;
-    // Equal masses: the mean normal speed for both, the spins kept. A ball
-    // held by a cushion on the side it would be pushed to does not move:
-    // the pair stops along the normal (else the two would rattle against
-    // the cushion). The energy only falls.
-    double c = 0.5 * (ua + ub);
+    // A slow push leaves the cloth time to keep a rolling or resting ball
+    // rolling: such a ball takes the spin of its change of speed too and
+    // answers with 7/5 of its mass; a sliding ball keeps its spin. The pair
+    // leaves with one normal speed (an inelastic meeting of those masses). A
+    // ball held by a cushion on the side it would be pushed to does not
+    // move: the pair stops along the normal (else the two would rattle
+    // against the cushion). The energy only falls.
+    const bool roll_a = a.state != SimBall::SLIDING;
+    const bool roll_b = b.state != SimBall::SLIDING;
+    const double ka = roll_a ? 1.4 : 1.0;
+    const double kb = roll_b ? 1.4 : 1.0;
+    double c = (ka * ua + kb * ub) / (ka + kb);
     constexpr double HELD = 1e-7;  // m: room to a cushion that holds a ball
     if (table != nullptr &&
         ((c > 0.0 && _cushion_room(b, n, HELD) < HELD) || (c < 0.0 && _cushion_room(a, -n, HELD) < HELD)))
         c = 0.0;
-    a.set_motion(a.vx + (c - ua) * n.x, a.vy + (c - ua) * n.y, a.wx, a.wy, a.wz);
-    b.set_motion(b.vx + (c - ub) * n.x, b.vy + (c - ub) * n.y, b.wx, b.wy, b.wz);
+    auto push = [n](SimBall& ball, double dv, bool roll) {
+        const double dvx = dv * n.x, dvy = dv * n.y;
+        const double dwx = roll ? -dvy / C::R : 0.0, dwy = roll ? dvx / C::R : 0.0;
+        ball.set_motion(ball.vx + dvx, ball.vy + dvy, ball.wx + dwx, ball.wy + dwy, ball.wz);
+    };
+    push(a, c - ua, roll_a);
+    push(b, c - ub, roll_b);
     return true;
 }
 

@@ -90,15 +90,18 @@ public:
         Vec2 r, v, acc;
         double L = 0.0;
         double bound = 0.0;
+        bool sinking = false;  // touching now and closing too slowly for an impulse
     };
     // The cheap part of _pair_contact: the contact time when it needs no
     // roots, else NaN with `q` filled for _pair_roots.
     double _pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, Vec2 acc_b, double window, bool& slow,
                          PairQuartic& q) const;
     double _pair_roots(const PairQuartic& q, bool& slow) const;
+    // When, from `from` on, the pair has sunk BALL_PRESS_DEPTH into itself.
+    double _pair_sink_time(const PairQuartic& q, double from) const;
     bool _resolve(int i, int j);
-    // A slow contact: both balls take their mean normal speed, so the pair
-    // stops closing and neither sinks into the other. No restitution, no
+    // A slow contact (a pair sunk BALL_PRESS_DEPTH into itself): the pair
+    // leaves with one normal speed, so it stops closing. No restitution, no
     // friction, no log entry and no Zeno count: it is no impulse the game
     // hears or the rules see. An overlap is set apart first. False when the
     // pair neither overlapped nor was closing.
