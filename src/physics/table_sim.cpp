@@ -140,6 +140,7 @@ void TableSim::_ensure_cache() {
     _tab_piece.assign(static_cast<std::size_t>(n), -1);
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
+    _hole_free.assign(static_cast<std::size_t>(n), -1);
 }
 
 // Keeps every ball's clock equal to the simulation clock, so that the exact

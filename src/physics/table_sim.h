@@ -160,6 +160,9 @@ private:
     std::vector<Ev> _tab_kind;
     std::vector<int> _tab_idx;
     std::vector<char> _left_reported;  // per index: left-the-table text kept since the last strike
+    // Per index: the piece at which the resting ball was last found outside
+    // every hole; it cannot have moved into one without a new piece.
+    std::vector<std::int64_t> _hole_free;
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
