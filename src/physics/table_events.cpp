@@ -377,6 +377,7 @@ double TableSim::_cushion_room(const SimBall& ball, Vec2 dir, double limit) cons
 }
 
 void TableSim::_pocket_rested_balls(bool only_now) {
+    if (table->holes.empty()) return;
     for (int i = 0; i < _n; ++i) {
         SimBall& b = *_bp[i];
         if (b.state == SimBall::POCKETED || b.is_translating()) continue;

@@ -175,10 +175,14 @@ void TableSim::advance(double dt) {
         double horizon = remaining;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
+            if (b->state == SimBall::POCKETED) {
+                _tte[i] = INF;
+                _ax[i] = _ay[i] = 0.0;
+                continue;
+            }
             _tte[i] = b->time_to_event();
-            _ax[i] = b->accel_x();
-            _ay[i] = b->accel_y();
-            if (b->state != SimBall::POCKETED) horizon = std::min(horizon, _tte[i]);
+            b->accel(_ax[i], _ay[i]);
+            horizon = std::min(horizon, _tte[i]);
         }
 
         double best = INF;
@@ -265,8 +269,7 @@ double TableSim::_cached_pair_time(int i, int j) {
     ++_step;
     for (const int x : {i, j}) {
         _tte[x] = _bp[x]->time_to_event();
-        _ax[x] = _bp[x]->accel_x();
-        _ay[x] = _bp[x]->accel_y();
+        _bp[x]->accel(_ax[x], _ay[x]);
     }
     _refresh_pair(i, j, k);
     if (_pair_lazy[k]) {
@@ -335,11 +338,22 @@ void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int
 }  // namespace
 
 void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
+    if (i == _defer_row) {
+        _pair_key[k] = key;
+        _pair_lbk[k] = lbk;
+        return;
+    }
     set_in_row(_pair_key, _row_key, _n, i, k, key);
     set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
 }
 
-void TableSim::_set_pair_wend(int i, std::size_t k, double wend) { set_in_row(_pair_wend, _row_wend, _n, i, k, wend); }
+void TableSim::_set_pair_wend(int i, std::size_t k, double wend) {
+    if (i == _defer_row) {
+        _pair_wend[k] = wend;
+        return;
+    }
+    set_in_row(_pair_wend, _row_wend, _n, i, k, wend);
+}
 
 bool TableSim::_pair_eligible(int i, int j) const {
     const SimBall& a = *_bp[i];
@@ -371,8 +385,22 @@ void TableSim::_refresh_changed_pairs() {
     for (int c = 0; c < n; ++c) {
         if (_bp[c]->piece == _seen_piece[c]) continue;
         _seen_piece[c] = _bp[c]->piece;
-        for (int o = 0; o < n; ++o)
-            if (o != c) look(std::min(c, o), std::max(c, o));
+        for (int o = 0; o < c; ++o) look(o, c);
+        // The ball's own row changes whole: its least values are found once
+        // after, not kept up pair by pair.
+        _defer_row = c;
+        for (int o = c + 1; o < n; ++o) look(c, o);
+        _defer_row = -1;
+        const std::size_t row = static_cast<std::size_t>(c) * n;
+        double mk = INF, ml = INF, mw = INF;
+        for (int j = c + 1; j < n; ++j) {
+            mk = std::min(mk, _pair_key[row + j]);
+            ml = std::min(ml, _pair_lbk[row + j]);
+            mw = std::min(mw, _pair_wend[row + j]);
+        }
+        _row_key[c] = mk;
+        _row_lbk[c] = ml;
+        _row_wend[c] = mw;
     }
     // Windows that have ended (only examined pairs have one).
     for (int i = 0; i < n; ++i) {
