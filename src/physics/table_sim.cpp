@@ -338,22 +338,11 @@ void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int
 }  // namespace
 
 void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
-    if (i == _defer_row) {
-        _pair_key[k] = key;
-        _pair_lbk[k] = lbk;
-        return;
-    }
     set_in_row(_pair_key, _row_key, _n, i, k, key);
     set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
 }
 
-void TableSim::_set_pair_wend(int i, std::size_t k, double wend) {
-    if (i == _defer_row) {
-        _pair_wend[k] = wend;
-        return;
-    }
-    set_in_row(_pair_wend, _row_wend, _n, i, k, wend);
-}
+void TableSim::_set_pair_wend(int i, std::size_t k, double wend) { set_in_row(_pair_wend, _row_wend, _n, i, k, wend); }
 
 bool TableSim::_pair_eligible(int i, int j) const {
     const SimBall& a = *_bp[i];
@@ -385,22 +374,8 @@ void TableSim::_refresh_changed_pairs() {
     for (int c = 0; c < n; ++c) {
         if (_bp[c]->piece == _seen_piece[c]) continue;
         _seen_piece[c] = _bp[c]->piece;
-        for (int o = 0; o < c; ++o) look(o, c);
-        // The ball's own row changes whole: its least values are found once
-        // after, not kept up pair by pair.
-        _defer_row = c;
-        for (int o = c + 1; o < n; ++o) look(c, o);
-        _defer_row = -1;
-        const std::size_t row = static_cast<std::size_t>(c) * n;
-        double mk = INF, ml = INF, mw = INF;
-        for (int j = c + 1; j < n; ++j) {
-            mk = std::min(mk, _pair_key[row + j]);
-            ml = std::min(ml, _pair_lbk[row + j]);
-            mw = std::min(mw, _pair_wend[row + j]);
-        }
-        _row_key[c] = mk;
-        _row_lbk[c] = ml;
-        _row_wend[c] = mw;
+        for (int o = 0; o < n; ++o)
+            if (o != c) look(std::min(c, o), std::max(c, o));
     }
     // Windows that have ended (only examined pairs have one).
     for (int i = 0; i < n; ++i) {

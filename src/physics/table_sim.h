@@ -153,7 +153,6 @@ private:
     // Each pair is looked at once a step, as one scan of all pairs would.
     std::vector<std::uint64_t> _pair_step;
     std::uint64_t _step = 0;
-    int _defer_row = -1;  // row whose least values are recomputed after it is refreshed whole
     std::vector<int> _zeno_streak;
     std::vector<double> _zeno_last;
     std::vector<double> _tab_t, _tab_end;
