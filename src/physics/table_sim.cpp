@@ -280,12 +280,12 @@ double TableSim::_cached_pair_time(int i, int j) {
     return std::max(0.0, _pair_t[k] - time);
 }
 
-void TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair_step[k] == _step) return;
+bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    if (_pair_step[k] == _step) return false;
     _pair_step[k] = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return;
+    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
@@ -308,6 +308,7 @@ void TableSim::_refresh_pair(int i, int j, std::size_t k) {
     _pair_pb[k] = b.piece;
     ++stats_cache_recomputes;
     _post_pair(i, j, k);
+    return true;
 }
 
 void TableSim::_post_pair(int i, int, std::size_t k) {
@@ -356,8 +357,7 @@ void TableSim::_refresh_changed_pairs() {
     auto look = [this, n](int i, int j) {
         const std::size_t k = static_cast<std::size_t>(i) * n + j;
         if (_pair_eligible(i, j)) {
-            _refresh_pair(i, j, k);
-            _post_pair(i, j, k);
+            if (!_refresh_pair(i, j, k)) _post_pair(i, j, k);
         } else {
             _set_pair_keys(i, k, INF, INF);
             _set_pair_wend(i, k, INF);
@@ -383,8 +383,7 @@ void TableSim::_refresh_changed_pairs() {
         for (int j = i + 1; j < n; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * n + j;
             if (!(_pair_wend[k] <= time)) continue;
-            _refresh_pair(i, j, k);
-            _post_pair(i, j, k);
+            if (!_refresh_pair(i, j, k)) _post_pair(i, j, k);
         }
     }
 }
@@ -480,9 +479,13 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
             if (an < -1e-12) {
                 const double t = (C::BALL_CONTACT_SPEED - s0) / (-an);
                 // Closing that slowly the pair sinks into itself until then:
-                // pressed BALL_PRESS_DEPTH deep first, it gets a touch.
-                const double room = (rl - D) + C::BALL_PRESS_DEPTH;
-                const double t_press = room <= 0.0 ? 0.0 : (std::sqrt(s0 * s0 + 2.0 * (-an) * room) - s0) / (-an);
+                // pressed BALL_PRESS_DEPTH deep first (on its true paths, as
+                // the line of centres turns), it gets a touch.
+                double t_press = 0.0;
+                if (D - rl < C::BALL_PRESS_DEPTH) {
+                    _fill_quartic(g0, r, v, acc, L, q);
+                    t_press = _pair_sink_time(q, 0.0);
+                }
                 if (t_press < t) {
                     slow = true;
                     return t_press <= L ? t_press : INF;
@@ -491,9 +494,10 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
             }
         }
         if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
-        // Touching or inside, closing too slowly for an impulse: the pair may
-        // sink in up to BALL_PRESS_DEPTH, and gets a touch there.
-        if (g0 <= touch_tol && s0 > 0.0) {
+        // Touching or inside, closing too slowly for an impulse (or not at
+        // all, yet): the pair may sink in up to BALL_PRESS_DEPTH, and gets a
+        // touch there; one already that deep is set apart now.
+        if (g0 <= touch_tol) {
             if (D - rl >= C::BALL_PRESS_DEPTH) {
                 slow = true;
                 return 0.0;
@@ -523,6 +527,17 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
         if (lo > D) return INF;
     }
 
+    _fill_quartic(g0, r, v, acc, L, q);
+    q.sinking = sinking;
+    // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
+    // before that bound (kept a little short of it against rounding).
+    const double gap0 = std::max(0.0, rl - D);
+    q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
+    if (!(q.bound >= 0.0)) q.bound = 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+void TableSim::_fill_quartic(double g0, Vec2 r, Vec2 v, Vec2 acc, double L, PairQuartic& q) {
     q.c[0] = g0;
     q.c[1] = 2.0 * r.dot(v);
     q.c[2] = v.dot(v) + acc.dot(r);
@@ -532,13 +547,6 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     q.v = v;
     q.acc = acc;
     q.L = L;
-    q.sinking = sinking;
-    // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
-    // before that bound (kept a little short of it against rounding).
-    const double gap0 = std::max(0.0, rl - D);
-    q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
-    if (!(q.bound >= 0.0)) q.bound = 0.0;
-    return std::numeric_limits<double>::quiet_NaN();
 }
 
 double TableSim::_pair_roots(const PairQuartic& q, bool& slow) const {

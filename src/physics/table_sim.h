@@ -97,6 +97,8 @@ public:
     double _pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, Vec2 acc_b, double window, bool& slow,
                          PairQuartic& q) const;
     double _pair_roots(const PairQuartic& q, bool& slow) const;
+    // The contact quartic of relative motion r, v, acc over [0, L]; g0 = |r|^2 - (2R)^2.
+    static void _fill_quartic(double g0, Vec2 r, Vec2 v, Vec2 acc, double L, PairQuartic& q);
     // When, from `from` on, the pair has sunk BALL_PRESS_DEPTH into itself.
     double _pair_sink_time(const PairQuartic& q, double from) const;
     bool _resolve(int i, int j);
@@ -167,8 +169,9 @@ private:
     bool _call_zeno_reported = false;
 
     void _sync_clocks();
-    // Makes the pair's prediction afresh when stale; it may stay unsolved.
-    void _refresh_pair(int i, int j, std::size_t k);
+    // Makes the pair's prediction afresh when stale (it may stay unsolved)
+    // and posts it; false when it kept the prediction it had.
+    bool _refresh_pair(int i, int j, std::size_t k);
     void _solve_pair(std::size_t k);
     // Copies the pair's prediction into the scanned arrays.
     void _post_pair(int i, int j, std::size_t k);
