@@ -52,14 +52,11 @@ inline constexpr double EVENT_WINDOW_CAP = 20.0;
 inline constexpr double BALL_CONTACT_SPEED = 0.01;
 inline constexpr double BALL_CONTACT_GAP = 0.000005;
 inline constexpr double EPS_BALL_APPROACH = 0.005;
-// m/s: least closing speed of a touch; a slower pair stops (or turns
-// away) before it has sunk in by a tenth of a micrometre.
-inline constexpr double BALL_TOUCH_SPEED = 0.0001;
-// m: depth to which a touching pair closing slower than BALL_CONTACT_SPEED
-// may press into each other before a touch stops it.
+// m: depth to which a pair closing too slowly for an impulse may sink into
+// itself before a touch stops it; most such pairs stop or part before.
 inline constexpr double BALL_PRESS_DEPTH = 0.00005;
 // m: overlap of two balls at rest above which they are set apart.
-inline constexpr double BALL_REST_OVERLAP = 0.000001;
+inline constexpr double BALL_REST_OVERLAP = 0.000005;
 // m/s: a sliding ball that leaves a cushion slower than this while its slip
 // presses it back is held against the cushion instead.
 inline constexpr double CUSHION_HOLD_SPEED = 0.0001;

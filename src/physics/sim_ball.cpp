@@ -67,6 +67,19 @@ double SimBall::accel_y() const {
     return 0.0;
 }
 
+void SimBall::accel(double& ax, double& ay) const {
+    if (state == SLIDING) {
+        ax = -C::SLIDE_DECEL * _ux;
+        ay = -C::SLIDE_DECEL * _uy;
+    } else if (state == ROLLING) {
+        const double speed = std::sqrt(vx * vx + vy * vy);
+        ax = speed > 0.0 ? -C::ROLL_DECEL * vx / speed : 0.0;
+        ay = speed > 0.0 ? -C::ROLL_DECEL * vy / speed : 0.0;
+    } else {
+        ax = ay = 0.0;
+    }
+}
+
 double SimBall::time_to_event() const {
     switch (state) {
         case SLIDING: {

@@ -35,6 +35,8 @@ struct SimBall {
     void advance(double dt);
     double accel_x() const;
     double accel_y() const;
+    // Both at once (one square root while rolling), equal to the two above.
+    void accel(double& ax, double& ay) const;
     // Time from now to the next state change; infinite at rest or pocketed.
     double time_to_event() const;
     void pocket(int index, double t);

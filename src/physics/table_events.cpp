@@ -377,16 +377,20 @@ double TableSim::_cushion_room(const SimBall& ball, Vec2 dir, double limit) cons
 }
 
 void TableSim::_pocket_rested_balls(bool only_now) {
+    if (table->holes.empty()) return;
     for (int i = 0; i < _n; ++i) {
         SimBall& b = *_bp[i];
         if (b.state == SimBall::POCKETED || b.is_translating()) continue;
         if (only_now && b.last_transition_time != time) continue;
-        for (std::size_t h = 0; h < table->holes.size(); ++h) {
+        if (_hole_free[i] == b.piece) continue;
+        bool dropped = false;
+        for (std::size_t h = 0; h < table->holes.size() && !dropped; ++h) {
             if (table->holes[h].contains(b.px, b.py)) {
                 _drop_ball(b, static_cast<int>(h));
-                break;
+                dropped = true;
             }
         }
+        if (!dropped) _hole_free[i] = b.piece;
     }
 }
 

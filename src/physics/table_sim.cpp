@@ -140,6 +140,7 @@ void TableSim::_ensure_cache() {
     _tab_piece.assign(static_cast<std::size_t>(n), -1);
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
+    _hole_free.assign(static_cast<std::size_t>(n), -1);
 }
 
 // Keeps every ball's clock equal to the simulation clock, so that the exact
@@ -174,10 +175,14 @@ void TableSim::advance(double dt) {
         double horizon = remaining;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
+            if (b->state == SimBall::POCKETED) {
+                _tte[i] = INF;
+                _ax[i] = _ay[i] = 0.0;
+                continue;
+            }
             _tte[i] = b->time_to_event();
-            _ax[i] = b->accel_x();
-            _ay[i] = b->accel_y();
-            if (b->state != SimBall::POCKETED) horizon = std::min(horizon, _tte[i]);
+            b->accel(_ax[i], _ay[i]);
+            horizon = std::min(horizon, _tte[i]);
         }
 
         double best = INF;
@@ -264,8 +269,7 @@ double TableSim::_cached_pair_time(int i, int j) {
     ++_step;
     for (const int x : {i, j}) {
         _tte[x] = _bp[x]->time_to_event();
-        _ax[x] = _bp[x]->accel_x();
-        _ay[x] = _bp[x]->accel_y();
+        _bp[x]->accel(_ax[x], _ay[x]);
     }
     _refresh_pair(i, j, k);
     if (_pair_lazy[k]) {
@@ -276,12 +280,12 @@ double TableSim::_cached_pair_time(int i, int j) {
     return std::max(0.0, _pair_t[k] - time);
 }
 
-void TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair_step[k] == _step) return;
+bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    if (_pair_step[k] == _step) return false;
     _pair_step[k] = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return;
+    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
@@ -304,6 +308,7 @@ void TableSim::_refresh_pair(int i, int j, std::size_t k) {
     _pair_pb[k] = b.piece;
     ++stats_cache_recomputes;
     _post_pair(i, j, k);
+    return true;
 }
 
 void TableSim::_post_pair(int i, int, std::size_t k) {
@@ -352,8 +357,7 @@ void TableSim::_refresh_changed_pairs() {
     auto look = [this, n](int i, int j) {
         const std::size_t k = static_cast<std::size_t>(i) * n + j;
         if (_pair_eligible(i, j)) {
-            _refresh_pair(i, j, k);
-            _post_pair(i, j, k);
+            if (!_refresh_pair(i, j, k)) _post_pair(i, j, k);
         } else {
             _set_pair_keys(i, k, INF, INF);
             _set_pair_wend(i, k, INF);
@@ -379,8 +383,7 @@ void TableSim::_refresh_changed_pairs() {
         for (int j = i + 1; j < n; ++j) {
             const std::size_t k = static_cast<std::size_t>(i) * n + j;
             if (!(_pair_wend[k] <= time)) continue;
-            _refresh_pair(i, j, k);
-            _post_pair(i, j, k);
+            if (!_refresh_pair(i, j, k)) _post_pair(i, j, k);
         }
     }
 }
@@ -462,6 +465,7 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     if (rl - reach > D * (1.0 + 1e-9)) return INF;
 
     const double g0 = rl * rl - D * D;
+    bool sinking = false;
     const double touch_tol = D * D * C::EPS_CONTACT;
     const double gap = D + C::BALL_CONTACT_GAP;
     const double near_tol = rest_contact ? gap * gap - D * D : touch_tol;
@@ -475,9 +479,13 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
             if (an < -1e-12) {
                 const double t = (C::BALL_CONTACT_SPEED - s0) / (-an);
                 // Closing that slowly the pair sinks into itself until then:
-                // pressed BALL_PRESS_DEPTH deep first, it gets a touch.
-                const double room = (rl - D) + C::BALL_PRESS_DEPTH;
-                const double t_press = room <= 0.0 ? 0.0 : (std::sqrt(s0 * s0 + 2.0 * (-an) * room) - s0) / (-an);
+                // pressed BALL_PRESS_DEPTH deep first (on its true paths, as
+                // the line of centres turns), it gets a touch.
+                double t_press = 0.0;
+                if (D - rl < C::BALL_PRESS_DEPTH) {
+                    _fill_quartic(g0, r, v, acc, L, q);
+                    t_press = _pair_sink_time(q, 0.0);
+                }
                 if (t_press < t) {
                     slow = true;
                     return t_press <= L ? t_press : INF;
@@ -486,10 +494,15 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
             }
         }
         if (g0 <= touch_tol && s0 > ball_approach_min) return 0.0;
-        // Touching or inside, closing too slowly for an impulse: a touch now.
-        if (g0 <= touch_tol && s0 > C::BALL_TOUCH_SPEED) {
-            slow = true;
-            return 0.0;
+        // Touching or inside, closing too slowly for an impulse (or not at
+        // all, yet): the pair may sink in up to BALL_PRESS_DEPTH, and gets a
+        // touch there; one already that deep is set apart now.
+        if (g0 <= touch_tol) {
+            if (D - rl >= C::BALL_PRESS_DEPTH) {
+                slow = true;
+                return 0.0;
+            }
+            sinking = true;
         }
     }
 
@@ -514,6 +527,17 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
         if (lo > D) return INF;
     }
 
+    _fill_quartic(g0, r, v, acc, L, q);
+    q.sinking = sinking;
+    // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
+    // before that bound (kept a little short of it against rounding).
+    const double gap0 = std::max(0.0, rl - D);
+    q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
+    if (!(q.bound >= 0.0)) q.bound = 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+void TableSim::_fill_quartic(double g0, Vec2 r, Vec2 v, Vec2 acc, double L, PairQuartic& q) {
     q.c[0] = g0;
     q.c[1] = 2.0 * r.dot(v);
     q.c[2] = v.dot(v) + acc.dot(r);
@@ -523,31 +547,41 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     q.v = v;
     q.acc = acc;
     q.L = L;
-    // The gap cannot close faster than |v| t + |acc| t^2 / 2: no contact
-    // before that bound (kept a little short of it against rounding).
-    const double gap0 = std::max(0.0, rl - D);
-    q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
-    if (!(q.bound >= 0.0)) q.bound = 0.0;
-    return std::numeric_limits<double>::quiet_NaN();
 }
 
 double TableSim::_pair_roots(const PairQuartic& q, bool& slow) const {
     const Vec2 r = q.r, v = q.v, acc = q.acc;
     double roots[PolyRoots::MAX_ROOTS];
+    // A pair that meets too slowly for an impulse may sink in up to
+    // BALL_PRESS_DEPTH and gets a touch there; most such pairs stop or part
+    // before, and the rest of the shot leaves them alone.
+    double t_touch = q.sinking ? _pair_sink_time(q, 0.0) : INF;
     const int nr = PolyRoots::real_roots(std::span<const double>(q.c, 5), 0.0, q.L, roots);
     for (int k = 0; k < nr; ++k) {
         const double t = roots[k];
+        if (t >= t_touch) break;
         const Vec2 d = r + v * t + acc * (0.5 * t * t);
         const Vec2 w = v + acc * t;
         const double dl = d.length();
         if (!(dl > 0.0)) continue;
         const double closing = -d.dot(w) / dl;
         if (closing > ball_approach_min) return t;
-        // A slower meeting is a touch, so the balls never pass into each other.
-        if (closing > C::BALL_TOUCH_SPEED) {
-            slow = true;
-            return t;
-        }
+        if (closing > 0.0 && std::isinf(t_touch)) t_touch = _pair_sink_time(q, t);
+    }
+    if (!std::isinf(t_touch)) slow = true;
+    return t_touch;
+}
+
+double TableSim::_pair_sink_time(const PairQuartic& q, double from) const {
+    const double Ds = 2.0 * C::R - C::BALL_PRESS_DEPTH;
+    double c[5] = {q.r.length_squared() - Ds * Ds, q.c[1], q.c[2], q.c[3], q.c[4]};
+    double roots[PolyRoots::MAX_ROOTS];
+    const int nr = PolyRoots::real_roots(std::span<const double>(c, 5), from, q.L, roots);
+    for (int k = 0; k < nr; ++k) {
+        const double t = roots[k];
+        const Vec2 d = q.r + q.v * t + q.acc * (0.5 * t * t);
+        const Vec2 w = q.v + q.acc * t;
+        if (d.dot(w) < 0.0) return t;
     }
     return INF;
 }
@@ -677,17 +711,29 @@ bool TableSim::_touch(int i, int j) {
     const double ub = b.vx * n.x + b.vy * n.y;
     // Set apart but not closing: the moved pair is predicted afresh.
     if (!(ua > ub)) return inside;
-    // Equal masses: the mean normal speed for both, the spins kept. A ball
-    // held by a cushion on the side it would be pushed to does not move:
-    // the pair stops along the normal (else the two would rattle against
-    // the cushion). The energy only falls.
-    double c = 0.5 * (ua + ub);
+    // A slow push leaves the cloth time to keep a rolling or resting ball
+    // rolling: such a ball takes the spin of its change of speed too and
+    // answers with 7/5 of its mass; a sliding ball keeps its spin. The pair
+    // leaves with one normal speed (an inelastic meeting of those masses). A
+    // ball held by a cushion on the side it would be pushed to does not
+    // move: the pair stops along the normal (else the two would rattle
+    // against the cushion). The energy only falls.
+    const bool roll_a = a.state != SimBall::SLIDING;
+    const bool roll_b = b.state != SimBall::SLIDING;
+    const double ka = roll_a ? 1.4 : 1.0;
+    const double kb = roll_b ? 1.4 : 1.0;
+    double c = (ka * ua + kb * ub) / (ka + kb);
     constexpr double HELD = 1e-7;  // m: room to a cushion that holds a ball
     if (table != nullptr &&
         ((c > 0.0 && _cushion_room(b, n, HELD) < HELD) || (c < 0.0 && _cushion_room(a, -n, HELD) < HELD)))
         c = 0.0;
-    a.set_motion(a.vx + (c - ua) * n.x, a.vy + (c - ua) * n.y, a.wx, a.wy, a.wz);
-    b.set_motion(b.vx + (c - ub) * n.x, b.vy + (c - ub) * n.y, b.wx, b.wy, b.wz);
+    auto push = [n](SimBall& ball, double dv, bool roll) {
+        const double dvx = dv * n.x, dvy = dv * n.y;
+        const double dwx = roll ? -dvy / C::R : 0.0, dwy = roll ? dvx / C::R : 0.0;
+        ball.set_motion(ball.vx + dvx, ball.vy + dvy, ball.wx + dwx, ball.wy + dwy, ball.wz);
+    };
+    push(a, c - ua, roll_a);
+    push(b, c - ub, roll_b);
     return true;
 }
 

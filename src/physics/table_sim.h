@@ -90,15 +90,20 @@ public:
         Vec2 r, v, acc;
         double L = 0.0;
         double bound = 0.0;
+        bool sinking = false;  // touching now and closing too slowly for an impulse
     };
     // The cheap part of _pair_contact: the contact time when it needs no
     // roots, else NaN with `q` filled for _pair_roots.
     double _pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, Vec2 acc_b, double window, bool& slow,
                          PairQuartic& q) const;
     double _pair_roots(const PairQuartic& q, bool& slow) const;
+    // The contact quartic of relative motion r, v, acc over [0, L]; g0 = |r|^2 - (2R)^2.
+    static void _fill_quartic(double g0, Vec2 r, Vec2 v, Vec2 acc, double L, PairQuartic& q);
+    // When, from `from` on, the pair has sunk BALL_PRESS_DEPTH into itself.
+    double _pair_sink_time(const PairQuartic& q, double from) const;
     bool _resolve(int i, int j);
-    // A slow contact: both balls take their mean normal speed, so the pair
-    // stops closing and neither sinks into the other. No restitution, no
+    // A slow contact (a pair sunk BALL_PRESS_DEPTH into itself): the pair
+    // leaves with one normal speed, so it stops closing. No restitution, no
     // friction, no log entry and no Zeno count: it is no impulse the game
     // hears or the rules see. An overlap is set apart first. False when the
     // pair neither overlapped nor was closing.
@@ -157,12 +162,16 @@ private:
     std::vector<Ev> _tab_kind;
     std::vector<int> _tab_idx;
     std::vector<char> _left_reported;  // per index: left-the-table text kept since the last strike
+    // Per index: the piece at which the resting ball was last found outside
+    // every hole; it cannot have moved into one without a new piece.
+    std::vector<std::int64_t> _hole_free;
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
     void _sync_clocks();
-    // Makes the pair's prediction afresh when stale; it may stay unsolved.
-    void _refresh_pair(int i, int j, std::size_t k);
+    // Makes the pair's prediction afresh when stale (it may stay unsolved)
+    // and posts it; false when it kept the prediction it had.
+    bool _refresh_pair(int i, int j, std::size_t k);
     void _solve_pair(std::size_t k);
     // Copies the pair's prediction into the scanned arrays.
     void _post_pair(int i, int j, std::size_t k);

@@ -1,5 +1,5 @@
-// Balls never end inside each other: a contact too slow for an impulse is a
-// touch, a pair pressed together slowly is stopped before it sinks in, and
+// Balls never end inside each other: a pair closing too slowly for an impulse,
+// or pressed together slowly, sinks in no deeper than a touch allows, and
 // balls that come to rest overlapping are set apart. Checked frame by frame
 // on slow kisses, on seeded openings on the three shipped tables, and on a
 // frozen rack nudged at walking pace.

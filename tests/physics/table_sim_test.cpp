@@ -209,8 +209,9 @@ TEST(TableSim, RestingContactRules) {
         if (c.collides) {
             EXPECT_EQ(sim.collision_log[0].t, 0.0);
         } else {
-            // Too slow for an impulse: a touch shares the speed, so the
-            // rolling ball does not sink into the other, which moves off.
+            // Too slow for an impulse: the rolling ball sinks in no deeper
+            // than BALL_PRESS_DEPTH, where a touch shares the speed and the
+            // other moves off.
             EXPECT_EQ(sim.collision_count, 0);
             EXPECT_GT(sim.get_ball(1)->px, 2 * R);
             sim.advance(5.0);
@@ -218,6 +219,25 @@ TEST(TableSim, RestingContactRules) {
             EXPECT_LT(overlap, 1e-8);
         }
     }
+}
+
+TEST(TableSim, SlowTouchKeepsRollingBallsRolling) {
+    // A rolling ball frozen to a resting one at 4 mm/s sinks 50 um in (at
+    // about 15 ms), then the touch: both roll on at one speed (until about
+    // 28 ms) and neither slides.
+    TableSim sim;
+    sim.add_ball_xy(0, 0, 0);
+    sim.add_ball_xy(1, 2 * R, 0);
+    sim.get_ball(0)->set_motion(0.004, 0, 0, 0.004 / R, 0);
+    sim.advance(0.02);
+    const SimBall& a = *sim.get_ball(0);
+    const SimBall& b = *sim.get_ball(1);
+    EXPECT_EQ(a.state, SimBall::ROLLING);
+    EXPECT_EQ(b.state, SimBall::ROLLING);
+    EXPECT_NEAR(a.vx, b.vx, 1e-15);
+    EXPECT_GT(b.px, 2 * R);
+    EXPECT_LE(2 * R - (b.px - a.px), C::BALL_PRESS_DEPTH + 1e-12);
+    EXPECT_EQ(sim.collision_count, 0);
 }
 
 TEST(TableSim, NearContactWaitsForClosingSpeed) {
