@@ -1,9 +1,11 @@
 // The main menu over the orbiting menu table at 1920x1080 on the software
 // renderer (EGL, Mesa): one whole frame, the tree's step, the 3D pass with
 // its far blur and the interface over it, finished. Target: 33 ms a frame.
+// Arguments: the view's multisampling (0 off, 2 four samples) and the far blur (1 on).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/scene_tree.h"
+#include "engine/scene/camera_3d.h"
 #include "engine/scene/viewport.h"
 #include "engine/ui/gui.h"
 #include "game/flow/main_menu.h"
@@ -27,8 +29,9 @@ void BM_MainMenuFrame(benchmark::State& state) {
     Gui gui(tree, glm::vec2(size));
     Connection texts = UIKit::connect_interface(gui);
     auto main = Viewport::create_main(tree, size);
-    main->settings.msaa = 2;
-    tree.root()->add_child(std::make_unique<MenuBackground>());
+    main->settings.msaa = int(state.range(0));
+    auto* bg = tree.root()->add_child(std::make_unique<MenuBackground>());
+    bg->camera()->dof_far = state.range(1) != 0;
     tree.root()->make_child<CanvasLayer>("Screens", 10)->add_child(std::make_unique<MainMenu>());
     CanvasBatch batch;
     ViewTarget target;
@@ -51,7 +54,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     // The screens go before the interface they are registered with.
     while (tree.root()->child_count() > 0) tree.root()->child(0)->free();
 }
-BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainMenuFrame)->ArgsProduct({{0, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace velk

@@ -117,6 +117,11 @@ Image LogoMask::make_mask(const Image& render, Box* used) {
 int logo_mask_main(const std::string& res_root, std::ostream& out, std::ostream& err, RenderBackend* gl) {
     using Box = LogoMask::Box;
     std::string error;
+    // Without the brand font the word would be missing from the mask.
+    if (UITheme::brand_font()->empty()) {
+        err << "logo maskesi yazilamadi: " << LogoMask::OUT << ": the brand font could not be loaded\n";
+        return 1;
+    }
     std::unique_ptr<EglContext> context;
     std::unique_ptr<GlBackend> own;
     if (!gl) {

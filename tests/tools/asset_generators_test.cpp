@@ -2,6 +2,9 @@
 // atlases' colours, and the generators giving the same files every time.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +119,23 @@ TEST_F(LogoMaskTest, ToolWritesTheMaskAndTheBuildsCopyIsTheSame) {
     EXPECT_EQ(logo_mask_main(blocked.string(), out2, err2, &gl()), 1);
     EXPECT_EQ(out2.str().find("yazildi"), std::string::npos);
     EXPECT_NE(err2.str().find("logo maskesi yazilamadi: assets/table/logo_mask.png"), std::string::npos) << err2.str();
+}
+
+// Run where the resource root has no fonts: the word cannot be drawn, so
+// nothing is written and the tool fails.
+TEST(LogoMaskTool, WithoutTheBrandFontItFails) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "logo_mask_no_font";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string cmd = "VELK_RES_ROOT='" + dir.string() + "' '" VELK_MAKE_LOGO_MASK "' > '" + (dir / "out.txt").string() +
+                            "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(read_bytes(dir / "out.txt").find("logo maskesi yazilamadi: assets/table/logo_mask.png: the brand font"),
+              std::string::npos)
+        << read_bytes(dir / "out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / LogoMask::OUT));
 }
 
 using SnookerPreviewTest = test::GlTest;

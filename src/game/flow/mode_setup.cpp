@@ -162,6 +162,8 @@ void ModeSetup::choose_mode() {
     if (difficulty_stage) return;
     heading->set_text(std::string(GAME_KEYS[size_t(index)]));
     difficulty_stage = true;
+    // The next navigation key lands on the medium card, not on the hidden preview.
+    if (preview->has_focus()) preview->release_focus();
     game_stage->hide();
     difficulty_box->show();
     default_focus = WeakRef<Control>(cards[1]);
