@@ -11,6 +11,7 @@
 #include "game/rules/shot_report_builder.h"
 #include "game/rules/snooker_rules.h"
 #include "game/snooker_geometry.h"
+#include "engine/ui/label.h"
 #include "match/match_scene.h"
 
 namespace velk {
@@ -474,6 +475,68 @@ TEST_F(MatchTest, ApplauseForTheMatchBallOnly) {
     EXPECT_EQ(UiSounds::player_of("applause"), nullptr) << "the 8 is no match ball in 9-ball";
     view->drops.drop_started.emit(9, "Corner_TL", 1.0);
     EXPECT_TRUE(sound_played("applause"));
+}
+
+struct FakeGuide : GameHost::AimGuide {
+    int computes = 0;
+    int ball = -1;
+    void compute_path() override { ++computes; }
+    std::optional<AimEvent> last_path() const override {
+        AimEvent e;
+        e.kind = "ball";
+        e.ball_id = ball;
+        return e;
+    }
+};
+
+TEST_F(MatchTest, SnookerColourIsNominatedByAim) {
+    FakeGuide guide;
+    host->guide = &guide;
+    make_controller();
+    ctl->set_game_mode("snooker");
+    auto* sn = dynamic_cast<SnookerRules*>(ctl->rules.get());
+    ASSERT_TRUE(sn);
+    sn->color_turn = true;  // a red went down: a colour is due
+    ctl->nominate_aimed_snooker(19);
+    EXPECT_NE(sn->selected_color, 19) << "not while placing";
+    ASSERT_TRUE(ctl->confirm_placement());
+    ctl->nominate_aimed_snooker(19);
+    EXPECT_EQ(sn->selected_color, 19);
+    EXPECT_EQ(host->panel.targets, 1);
+    ctl->nominate_aimed_snooker(19);
+    EXPECT_EQ(host->panel.targets, 1) << "unchanged";
+    // At the strike the guide's first ball is the nomination.
+    guide.ball = 18;
+    view->strike_cue(si->aim_dir_scene(), 2.0, {0.0, 0.0});
+    for (int i = 0; i < 6; ++i) tree.step(FRAME);
+    EXPECT_EQ(guide.computes, 1);
+    EXPECT_EQ(sn->selected_color, 18);
+    run_shot();
+    ASSERT_EQ(results.size(), 1u);
+}
+
+TEST_F(MatchTest, DebugLabelFollowsTheGame) {
+    make_controller();
+    Label* label = ctl->debug_label();
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->is_visible());
+    ctl->toggle_debug_label();
+    EXPECT_TRUE(label->is_visible());
+    ctl->set_game_mode("9ball");
+    EXPECT_EQ(label->text(), "P1 to play  [9ball]   next ball: 1   BREAK");
+    ShotResult r;
+    r.shooter = 0;
+    r.next_player = 1;
+    r.message_id = "MSG_FOUL";
+    r.fouls = {"FOUL_SCRATCH", "FOUL_NO_CONTACT"};
+    r.ball_in_hand = true;
+    ctl->rules->current_player = 1;
+    ctl->rules->ball_in_hand = true;
+    ctl->rules->ball_in_hand_behind_head_string = false;
+    ctl->rules->phase = Phase::PLAYING;
+    ASSERT_TRUE(ctl->_apply_result(r));
+    EXPECT_EQ(label->text(), "P2 to play  [9ball]   next ball: 1   Foul - ball in hand\n"
+                             "last: P1 MSG_FOUL FOUL_SCRATCH,FOUL_NO_CONTACT");
 }
 
 }  // namespace
