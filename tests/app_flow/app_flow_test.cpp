@@ -33,6 +33,7 @@
 #include "game/flow/splash_screen.h"
 #include "game/flow/ui_kit.h"
 #include "game/input/shot_input.h"
+#include "engine/ui/line_edit.h"
 
 namespace velk {
 namespace {
@@ -424,6 +425,26 @@ TEST(AppFlow, OverlayPlacesAt1280x720) {
     EXPECT_TRUE(f.root->fps_label()->is_visible());
     f.advance(0.3);
     EXPECT_EQ(f.root->fps_label()->text().rfind("FPS ", 0), 0u) << f.root->fps_label()->text();
+}
+
+TEST(AppFlow, TwoPlayersOnOneDeviceFromTheTwoAction) {
+    test::FlowScene f;
+    f.skip_splash();
+    f.root->on_action("two", {});
+    auto* setup = dynamic_cast<ModeSetup*>(f.root->screen());
+    ASSERT_NE(setup, nullptr);
+    ASSERT_EQ(setup->mode, MatchConfig::Mode::TWO);
+    setup->choose_mode();
+    ASSERT_TRUE(setup->name_fields[0] && setup->name_fields[1]);
+    setup->name_fields[0]->set_text("  ");
+    setup->name_fields[1]->set_text("Abcdefghijklmno");  // 15 characters
+    setup->cards[0]->activate();
+    ASSERT_TRUE(f.frames_until([&] { return f.root->state == S::GAME; }));
+    EXPECT_EQ(f.root->config.mode, MatchConfig::Mode::TWO);
+    EXPECT_EQ(f.root->config.difficulty, 0);
+    EXPECT_EQ(f.root->config.names[0], "");
+    EXPECT_EQ(f.root->config.names[1], "Abcdefghijklmn");
+    EXPECT_EQ(f.game()->configs.back(), f.root->config);
 }
 
 TEST(AppFlow, PlayTimeCountsOnlyTheRunningGame) {
