@@ -427,6 +427,29 @@ TEST(AppFlow, OverlayPlacesAt1280x720) {
     EXPECT_EQ(f.root->fps_label()->text().rfind("FPS ", 0), 0u) << f.root->fps_label()->text();
 }
 
+TEST(AppFlow, TheFirstNavigationKeyOnlyFocusesTheDefaultControl) {
+    test::FlowScene f;
+    f.skip_splash();
+    MainMenu* menu = f.main_menu();
+    ASSERT_NE(menu, nullptr);
+    f.frames(2);  // laid out
+    EXPECT_EQ(f.gui->focus_owner(), nullptr);
+    f.key(Key::RIGHT);
+    EXPECT_EQ(f.gui->focus_owner(), menu->btn_single);
+    f.key(Key::RIGHT);
+    EXPECT_EQ(f.gui->focus_owner(), menu->btn_online);
+    // The dialog is the top while it is open: its default is No.
+    f.root->request_exit();
+    ConfirmDialog* d = f.root->modal();
+    ASSERT_NE(d, nullptr);
+    f.frames(2);
+    f.key(Key::TAB);
+    EXPECT_EQ(f.gui->focus_owner(), d->btn_no);
+    f.key(Key::ENTER);
+    EXPECT_EQ(f.root->modal(), nullptr) << "accept on No answers no";
+    EXPECT_EQ(f.root->state, S::MENU);
+}
+
 TEST(AppFlow, TwoPlayersOnOneDeviceFromTheTwoAction) {
     test::FlowScene f;
     f.skip_splash();

@@ -523,6 +523,9 @@ void AppFlow::_open_dialog(const std::string& kind) {
     d->answered.connect(this, [this](bool yes) { _on_answered(yes); });
     _modal = _screen_layer->add_child(std::move(d));
     confirm_kind = kind;
+    // Keys must not reach the screen under the dialog: the next navigation
+    // press focuses the dialog's default.
+    if (Gui* g = Gui::of(tree())) g->clear_focus();
     if (FlowButton* e = _exit_icon.get()) e->set_disabled(true);
     if (state == GAME && game()) {
         if (ShotInput* si = _shot_input()) si->reset_pointer_state();
@@ -648,8 +651,9 @@ void AppFlow::_input(const InputEvent& ev) {
     Control* top = _modal.get() ? _modal.get() : _screen.get();
     auto* fs = dynamic_cast<FlowScreen*>(top);
     Gui* gui = Gui::of(tree());
-    if (!fs || !gui || !is_navigation(ev)) return;
-    if (!gui->focus_owner()) fs->focus_default();
+    // Only the first press on a fresh screen is taken: it places the focus.
+    if (!fs || !gui || !is_navigation(ev) || gui->focus_owner()) return;
+    fs->focus_default();
     if (gui->focus_owner()) tree()->set_input_as_handled();
 }
 
