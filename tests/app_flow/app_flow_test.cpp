@@ -33,6 +33,7 @@
 #include "game/flow/splash_screen.h"
 #include "game/flow/ui_kit.h"
 #include "game/input/shot_input.h"
+#include "game/match/intro_animation.h"
 #include "engine/ui/line_edit.h"
 
 namespace velk {
@@ -136,6 +137,7 @@ TEST(AppFlow, AStartWhileLoadingShowsProgressThenTheGame) {
     EXPECT_EQ(f.game()->configs.back(), MatchConfig::single(2, "9ball"));
     EXPECT_EQ(f.game()->user_settings, 1);
     EXPECT_TRUE(f.root->hamburger()->is_visible());
+    EXPECT_TRUE(IntroAnimation::logo_shown) << "the opening animation must not show the logo card again";
 
     // A second match: the held scene, no loader, no loading screen.
     f.root->return_to_menu();

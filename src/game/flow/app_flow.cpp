@@ -32,6 +32,7 @@
 #include "game/flow/splash_screen.h"
 #include "game/flow/ui_kit.h"
 #include "game/input/shot_input.h"
+#include "game/match/intro_animation.h"
 #include "game/quality/quality_apply.h"
 #include "game/ui/locale_manager.h"
 
@@ -390,6 +391,8 @@ void AppFlow::_enter_game() {
     }
     _free_background();
     _clear_screen();
+    // The menus showed the logo already: the opening animation never shows its card.
+    IntroAnimation::logo_shown = true;
     fg->flow_insets = insets_override;
     Node* g = _holder->add_child(std::move(node));
     _game = g;
