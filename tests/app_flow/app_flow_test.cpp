@@ -34,6 +34,12 @@
 #include "game/flow/ui_kit.h"
 #include "game/input/shot_input.h"
 #include "game/match/intro_animation.h"
+#include "engine/net/codec.h"
+#include "game/ui/text_format.h"
+#include "game/ui/translation_service.h"
+#include "online/match_client.h"
+#include "online/online_client.h"
+#include "online/presence_client.h"
 #include "engine/ui/line_edit.h"
 
 namespace velk {
@@ -82,7 +88,7 @@ TEST(AppFlow, WithoutAutostartItWaitsInNoState) {
     // Start-up made its parts in order; the music runs while paused.
     std::vector<std::string> names;
     for (Node* n : f.root->children()) names.push_back(n->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"GameHolder", "OverlayLayer", "ScreenLayer", "EffectsLayer", "UISound",
+    EXPECT_EQ(names, (std::vector<std::string>{"OnlineClient", "GameHolder", "OverlayLayer", "ScreenLayer", "EffectsLayer", "UISound",
                                                "MusicManager", "NavLayer"}));
     EXPECT_EQ(f.root->game_holder()->process_mode(), ProcessMode::PAUSABLE);
     EXPECT_EQ(f.root->music()->effective_process_mode(), ProcessMode::ALWAYS);
@@ -470,6 +476,70 @@ TEST(AppFlow, TwoPlayersOnOneDeviceFromTheTwoAction) {
     EXPECT_EQ(f.root->config.names[0], "");
     EXPECT_EQ(f.root->config.names[1], "Abcdefghijklmn");
     EXPECT_EQ(f.game()->configs.back(), f.root->config);
+}
+
+nlohmann::json join_envelope() { return {{"cid", "velk_join"}, {"match", {{"match_id", "r1"}}}}; }
+
+// A message of the room itself (no sender), as the socket hands it on.
+nlohmann::json room_envelope(int code, const nlohmann::json& payload) {
+    return {{"match_data", {{"match_id", "r1"}, {"op_code", code}, {"data", net::base64_encode(payload.dump())}}}};
+}
+
+void invite_and_join(MatchClient* m) {
+    m->invitation = {{"id", "i1"}, {"host", "u1"}, {"guest", "u2"}, {"cloth_theme", "purple"}};
+    m->_on_envelope(join_envelope());
+}
+
+TEST(AppFlow, TheMatchClientsEventsFromRealEnvelopes) {
+    test::FlowScene f({.autostart = false});
+    OnlineClient* c = f.root->online();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(f.root->child(0), c) << "the online client is the root's first child";
+    MatchClient* m = c->matches;
+    ASSERT_TRUE(m && c->presence);
+    c->account = {{"user", {{"id", "u1"}, {"username", "ann"}}}};
+    f.root->start();
+
+    // A match start on the splash: the room is left, nothing else changes.
+    invite_and_join(m);
+    ASSERT_TRUE(m->joined);
+    m->_on_envelope(room_envelope(op::MATCH_INFO, {{"host_name", "Ann"}, {"guest_name", "Bob"}}));
+    EXPECT_FALSE(m->joined);
+    EXPECT_EQ(f.root->state, S::SPLASH);
+
+    run_script(f, {
+        {"splash skipped", [](auto& f) { f.root->finish_splash(); }, S::MENU, {S::MENU}, "menu"},
+        {"online", [](auto& f) { f.root->on_action("online", {}); }, S::PROFILE, {S::PROFILE}, "available"},
+        {"back", [](auto& f) { f.root->handle_back(); }, S::MENU, {S::MENU}, "menu"},
+        {"online again", [](auto& f) { f.root->on_action("online", {}); }, S::PROFILE, {S::PROFILE}, "available"},
+    });
+    EXPECT_EQ(c->presence->activity, "available");
+
+    // From the online screen the start message begins two-player 8-ball.
+    invite_and_join(m);
+    m->_on_envelope(room_envelope(op::MATCH_INFO, {{"host_name", "  Ann  "}, {"guest_name", "Bobbybobbybobby"}}));
+    ASSERT_TRUE(f.frames_until([&] { return f.root->state == S::GAME; }));
+    EXPECT_EQ(f.root->config, MatchConfig::two_players("Ann", "Bobbybobbybobb", 0, "8ball"));
+    EXPECT_EQ(f.game()->online_cloth_theme, "green") << "an unknown cloth reads green";
+    EXPECT_EQ(c->presence->activity, "playing");
+    // No restart in an online match.
+    f.root->pause_game();
+    EXPECT_FALSE(dynamic_cast<PauseMenu*>(f.root->screen())->btn_restart);
+    f.root->restart_match();
+    EXPECT_EQ(f.game()->restarts, 0);
+    f.root->resume_game();
+
+    // The game ends; the other player declines my rematch: the online screen with the notice.
+    f.game()->result_applied.emit(game_over());
+    f.advance(1.5);
+    ASSERT_EQ(f.root->state, S::RESULT);
+    m->_on_envelope(room_envelope(op::REMATCH_ANSWER, {{"state", "declined"}, {"requester", "u1"}, {"responder_name", "Bob"}}));
+    ASSERT_GE(f.root->history.size(), 2u);
+    EXPECT_EQ(std::vector<int>(f.root->history.end() - 2, f.root->history.end()), (std::vector<int>{S::MENU, S::PROFILE}));
+    EXPECT_EQ(m->lobby_notice, TextFormat::fill_args(TranslationService::tr("RM_DECLINED"), "Bob"));
+    EXPECT_NE(m->lobby_notice.find("Bob"), std::string::npos);
+    EXPECT_FALSE(m->joined);
+    EXPECT_EQ(f.root->game(), nullptr);
 }
 
 TEST(AppFlow, PlayTimeCountsOnlyTheRunningGame) {

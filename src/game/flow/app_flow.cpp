@@ -35,6 +35,13 @@
 #include "game/match/intro_animation.h"
 #include "game/quality/quality_apply.h"
 #include "game/ui/locale_manager.h"
+#include "game/ui/text_format.h"
+#include "game/ui/translation_service.h"
+#include "online/json_read.h"
+#include "online/match_client.h"
+#include "online/online_client.h"
+#include "online/online_screen.h"
+#include "online/presence_client.h"
 
 namespace velk {
 namespace {
@@ -82,19 +89,25 @@ glm::dvec2 AppFlow::view_size() const {
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
-void AppFlow::_enter_tree() {
+void AppFlow::_enter_tree() { set_process_mode(ProcessMode::ALWAYS); }
+
+void AppFlow::_ready() {
     if (_started_up) return;
     _started_up = true;
-    set_process_mode(ProcessMode::ALWAYS);
-    // The online client comes first once it exists (its own issue).
+    _online = make_child<OnlineClient>("OnlineClient");
+    move_child(_online.get(), 0);
+    if (MatchClient* m = _matches()) {
+        m->start_game.connect(this, [this](const nlohmann::json& info) { _on_start_game(info); });
+        m->rematch_event.connect(this, [this](const std::string& event, const nlohmann::json& data) {
+            _on_rematch_event(event, data);
+        });
+    }
+    // Closing is decided by the exit rules, not by the engine.
     tree()->set_auto_accept_quit(false);
     AppSettings::migrate_legacy();
     LocaleManager::init_locale();
     AudioBuses::ensure_buses();
     AppSettings::apply_audio();
-}
-
-void AppFlow::_ready() {
     auto holder = std::make_unique<Node>("GameHolder");
     holder->set_process_mode(ProcessMode::PAUSABLE);
     _holder = add_child(std::move(holder));
@@ -173,6 +186,7 @@ void AppFlow::_change_state(int next) {
     state = next;
     // The presence socket ignores a value equal to its current one.
     _activity_now = _activity();
+    if (OnlineClient* c = _online.get(); c && c->presence) c->presence->set_activity(_activity_now);
     history.push_back(next);
     state_changed.emit(old, next);
 }
@@ -241,6 +255,8 @@ void AppFlow::on_action(const std::string& name, const std::any& arg) {
         case RESULT:
             if (name == "again") play_again();
             else if (name == "menu") return_to_menu();
+            else if (MatchClient* m = _matches(); m && name == "rematch_accept") m->answer_rematch(true);
+            else if (m && name == "rematch_reject") m->answer_rematch(false);
             return;
         default:
             return;
@@ -303,9 +319,14 @@ void AppFlow::open_setup(MatchConfig::Mode mode) {
 }
 
 void AppFlow::open_online() {
-    if (state != MENU) return;
-    // The online screen belongs to the online client, which this build does
-    // not make yet; the menu stays.
+    if (state != MENU || !_online.get()) return;
+    auto os = std::make_unique<OnlineScreen>();
+    os->client = _online.get();
+    os->insets_override = insets_override;
+    Control* c = os.get();
+    _show_screen(std::move(os));
+    _connect_screen(c);
+    _change_state(PROFILE);
 }
 
 void AppFlow::open_settings() {
@@ -338,7 +359,7 @@ void AppFlow::prefetch_game() {
 }
 
 void AppFlow::start_match(const MatchConfig& cfg) {
-    if (state != SETUP && state != MENU) return;
+    if (state != SETUP && state != MENU && !(state == PROFILE && _started())) return;
     config = cfg.duplicate_config();
     AppSettings::set_value(AppSettings::GAME_MODE, AppSettings::Value(config.game_mode), false);
     _close_dialog();
@@ -393,6 +414,11 @@ void AppFlow::_enter_game() {
     _clear_screen();
     // The menus showed the logo already: the opening animation never shows its card.
     IntroAnimation::logo_shown = true;
+    if (_started()) {
+        // An invitation's cloth other than the three themes reads as green.
+        std::string theme = jr::text(_matches()->invitation, "cloth_theme");
+        fg->online_cloth_theme = (theme == "blue" || theme == "burgundy") ? theme : "green";
+    }
     fg->flow_insets = insets_override;
     Node* g = _holder->add_child(std::move(node));
     _game = g;
@@ -410,6 +436,7 @@ void AppFlow::_enter_game() {
 }
 
 void AppFlow::_unload_game() {
+    if (game() && _joined()) _leave_room();
     ++_token;
     _loading = false;
     _pending_result.reset();
@@ -456,11 +483,14 @@ void AppFlow::_show_result(const ShotResult& result) {
     _connect_screen(c);
     if (FlowButton* h = _hamburger.get()) h->hide();
     _change_state(RESULT);
+    if (MatchClient* m = _matches(); m && m->joined && (!m->rematch.empty() || m->rematch_sending))
+        _refresh_rematch_box();
 }
 
 void AppFlow::_restart(bool online_rematch) {
     FlowGame* fg = flow_game();
-    if (!fg) return;
+    // An online match restarts only through an accepted rematch.
+    if (!fg || (!online_rematch && _joined())) return;
     ++_token;
     _pending_result.reset();
     _clear_screen();
@@ -477,13 +507,97 @@ void AppFlow::request_quit_to_menu() {
 }
 
 void AppFlow::return_to_menu() {
+    if (_joined()) _leave_room();
     tree()->set_paused(false);
     _go_to_menu();
 }
 
 void AppFlow::play_again() {
     if (state != RESULT) return;
+    if (MatchClient* m = _matches(); m && m->joined) {
+        if (m->request_rematch()) return;
+        PresenceClient* p = _online->presence;
+        // Refused while connected and without an error: nothing to do.
+        if (!p || !p->connected || !m->error_key.empty())
+            _to_online_with_notice(TranslationService::tr("INV_DISCONNECTED"));
+        return;
+    }
     _restart(false);
+}
+
+// ---------------------------------------------------------------------------
+// The online client's events
+
+MatchClient* AppFlow::_matches() const {
+    OnlineClient* c = _online.get();
+    return c ? c->matches : nullptr;
+}
+
+bool AppFlow::_joined() const {
+    MatchClient* m = _matches();
+    return m && m->joined;
+}
+
+bool AppFlow::_started() const {
+    MatchClient* m = _matches();
+    return m && m->started;
+}
+
+std::string AppFlow::_own_id() const {
+    OnlineClient* c = _online.get();
+    return c ? c->user_id() : std::string();
+}
+
+void AppFlow::_leave_room() {
+    if (MatchClient* m = _matches()) m->leave();
+}
+
+void AppFlow::_on_start_game(const nlohmann::json& info) {
+    if (game() || (state != PROFILE && state != MENU && state != SETUP)) {
+        _leave_room();
+        return;
+    }
+    start_match(MatchConfig::two_players(jr::text(info, "host_name"), jr::text(info, "guest_name"),
+                                         GC::DIFFICULTY_EASY, "8ball"));
+}
+
+void AppFlow::_to_online_with_notice(const std::string& notice) {
+    return_to_menu();
+    // Leaving the room clears the notice, so it is set after.
+    if (MatchClient* m = _matches()) m->lobby_notice = notice;
+    open_online();
+}
+
+void AppFlow::_on_rematch_event(const std::string& event, const nlohmann::json& data) {
+    using TranslationService::tr;
+    if (event == "accepted") {
+        if (!game()) return;
+        _close_dialog();
+        _restart(true);
+    } else if (event == "declined") {
+        // The peer's name goes in as an argument, never as a format.
+        _to_online_with_notice(jr::text(data, "requester") == _own_id()
+                                   ? TextFormat::fill_args(tr("RM_DECLINED"), jr::text(data, "responder_name"))
+                                   : tr("RM_YOU_DECLINED"));
+    } else if (event == "expired") {
+        _to_online_with_notice(tr("RM_EXPIRED"));
+    } else if (event == "left") {
+        _to_online_with_notice(tr("INV_DISCONNECTED"));
+    } else {
+        _refresh_rematch_box();
+        if (event == "pending" && jr::text(data, "target") == _own_id()) UIKit::play("confirm");
+    }
+}
+
+void AppFlow::_refresh_rematch_box() {
+    auto* rs = dynamic_cast<ResultScreen*>(_screen.get());
+    MatchClient* m = _matches();
+    if (!rs || !m) return;
+    const bool can_answer = !_own_id().empty() && jr::text(m->rematch, "target") == _own_id();
+    std::string text = can_answer ? TextFormat::fill_args(TranslationService::tr("RM_REQUEST"),
+                                                           jr::text(m->rematch, "requester_name"))
+                                  : TranslationService::tr("RM_WAITING");
+    rs->show_rematch(text, can_answer, m->rematch_sending);
 }
 
 // ---------------------------------------------------------------------------
@@ -498,7 +612,7 @@ void AppFlow::pause_game() {
 
 void AppFlow::_show_pause_menu() {
     auto pm = std::make_unique<PauseMenu>();
-    pm->online_match = false;
+    pm->online_match = _joined();
     pm->insets_override = insets_override;
     Control* c = pm.get();
     _show_screen(std::move(pm));

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/node.h"
 #include "engine/core/timer.h"
 #include "engine/ui/control.h"
@@ -27,6 +29,8 @@
 namespace velk {
 
 class ConfirmDialog;
+class MatchClient;
+class OnlineClient;
 class FlowButton;
 class FlowGame;
 class Label;
@@ -73,6 +77,7 @@ public:
     Control* screen() const { return _screen.get(); }
     ConfirmDialog* modal() const;
     Node* game_holder() const { return _holder.get(); }
+    OnlineClient* online() const { return _online.get(); }
     SoundManager* ui_sound() const { return _ui_sound.get(); }
     MusicManager* music() const { return _music.get(); }
     Node* background() const { return _background.get(); }
@@ -154,8 +159,18 @@ private:
     void _apply_fps_setting();
     void _connect_screen(Control* screen);
     ShotInput* _shot_input() const;
+    MatchClient* _matches() const;
+    bool _joined() const;
+    bool _started() const;
+    std::string _own_id() const;
+    void _leave_room();
+    void _on_start_game(const nlohmann::json& info);
+    void _on_rematch_event(const std::string& event, const nlohmann::json& data);
+    void _refresh_rematch_box();
+    void _to_online_with_notice(const std::string& notice);
     std::string _activity() const;
 
+    WeakRef<OnlineClient> _online;
     WeakRef<Node> _holder;
     WeakRef<Node> _overlay_layer, _screen_layer, _effects_layer, _nav_layer;
     WeakRef<SoundManager> _ui_sound;
