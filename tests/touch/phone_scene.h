@@ -5,6 +5,7 @@
 // TurnTimer, the HUD with the real SpinSelector and the desktop bars'
 // places, on a 2400 x 1080 view with a camera straight above. Events are
 // pushed through the tree as the window would.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "game/table/table_view.h"
 #include "game/touch/haptics.h"
 #include "game/touch/touch_hud.h"
+#include "game/touch/touch_layout.h"
 #include "game/ui/locale_manager.h"
 #include "game/ui/spin_selector.h"
 #include "game/ui/translation_service.h"
@@ -61,6 +63,82 @@ struct PhoneHost : Node3D, GameHost {
     std::optional<UILayout::Insets> insets_override() const override { return insets; }
 };
 
+// The scene's parts, put together under the tree's root in the scene
+// root's start-up order; the touch HUD laid out for the view.
+struct PhoneParts {
+    PhoneHost* host = nullptr;
+    TableView* view = nullptr;
+    ShotInput* si = nullptr;
+    Control* hud = nullptr;
+    SpinSelector* spin = nullptr;
+    Control* elevation_bar = nullptr;
+    Control* power_bar = nullptr;
+    Control* chalk = nullptr;
+    Camera3D* camera = nullptr;
+    MatchController* match = nullptr;
+    TurnTimer* timer = nullptr;
+    TouchHUD* touch_hud = nullptr;
+    Haptics* haptics = nullptr;
+
+    // The table frame fitted into the table area and centred, as the root's camera fit passes it.
+    static Box table_rect(glm::dvec2 view, const UILayout::Insets& insets) {
+        Box avail = TouchLayout::compute(view, insets).avail;
+        const double fw = 2.8172, fh = 1.5472;
+        double k = std::min(avail.w / fw, avail.h / fh);
+        return {(view.x - fw * k) / 2, (view.y - fh * k) / 2, fw * k, fh * k};
+    }
+
+    bool build(SceneTree& tree, glm::ivec2 view_size, const UILayout::Insets& insets, bool with_table_model,
+               std::string* error) {
+        auto root = std::make_unique<PhoneHost>();
+        root->set_name("Game");
+        host = root.get();
+        host->insets = insets;
+        std::vector<std::pair<const char*, const char*>> models{{"billiard_balls.glb", "Balls"}};
+        if (with_table_model) {
+            models.push_back({"billiard_table.glb", "Table"});
+            models.push_back({"racks.glb", "Racks"});
+        }
+        for (auto [file, name] : models) {
+            auto m = model_scene::load_instance(Paths::res(std::string("models/") + file).string(), error);
+            if (!m) return false;
+            m->set_name(name);
+            host->add_child(std::move(m));
+        }
+        view = host->add_child(std::make_unique<TableView>());
+        si = host->add_child(std::make_unique<ShotInput>());
+        host->si = si;
+        hud = host->make_child<Control>("HUD");
+        spin = hud->add_child(std::make_unique<SpinSelector>());
+        elevation_bar = hud->make_child<Control>("ElevationBar");
+        power_bar = hud->make_child<Control>("PowerBar");
+        chalk = hud->make_child<Control>("ChalkButton");
+        // From straight above, the table frame filling the table area's height.
+        camera = host->make_child<Camera3D>("Camera");
+        camera->fov = 35.0f;
+        Box t = table_rect(glm::dvec2(view_size), insets);
+        double visible = 1.5472 * view_size.y / t.h;
+        camera->set_position({0.0f, float(visible / 2.0 / std::tan(17.5 * 3.14159265358979 / 180.0) + 0.0), 0.0f});
+        camera->look_at({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
+        tree.root()->add_child(std::move(root));
+        camera->make_current();
+        match = host->add_child(std::make_unique<MatchController>());
+        host->match = match;
+        match->setup(host, view, si, spin);
+        timer = host->add_child(std::make_unique<TurnTimer>());
+        host->timer = timer;
+        timer->setup(host, view, si, match, nullptr);
+        touch_hud = hud->add_child(std::make_unique<TouchHUD>());
+        touch_hud->setup(host, si, spin, elevation_bar, chalk, match);
+        haptics = host->add_child(std::make_unique<Haptics>());
+        haptics->setup(host, view, match);
+        si->set_mode(ShotInput::Mode::TOUCH);
+        touch_hud->set_active(true);
+        touch_hud->apply_layout(glm::dvec2(view_size), insets, t);
+        return true;
+    }
+};
+
 class PhoneSceneTest : public SettingsTest {
 protected:
     static constexpr glm::ivec2 VIEW{2400, 1080};
@@ -72,49 +150,27 @@ protected:
         gui = std::make_unique<Gui>(tree, glm::vec2(VIEW));
         use_language("en");
         texts = UIKit::connect_interface(*gui);
-        auto root = std::make_unique<PhoneHost>();
-        root->set_name("Game");
-        host = root.get();
-        host->insets = INSETS;
         std::string error;
-        auto balls = model_scene::load_instance(Paths::res("models/billiard_balls.glb").string(), &error);
-        ASSERT_TRUE(balls) << error;
-        balls->set_name("Balls");
-        host->add_child(std::move(balls));
-        view = host->add_child(std::make_unique<TableView>());
-        si = host->add_child(std::make_unique<ShotInput>());
-        host->si = si;
-        hud = host->make_child<Control>("HUD");
-        spin = hud->add_child(std::make_unique<SpinSelector>());
-        elevation_bar = hud->make_child<Control>("ElevationBar");
-        power_bar = hud->make_child<Control>("PowerBar");
-        chalk = hud->make_child<Control>("ChalkButton");
-        camera = host->make_child<Camera3D>("Camera");
-        camera->fov = 35.0f;
-        camera->set_position({0.0f, 3.0f, 0.0f});
-        camera->look_at({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
-        tree.root()->add_child(std::move(root));
-        camera->make_current();
-        // The parts in the scene root's start-up order.
-        match = host->add_child(std::make_unique<MatchController>());
-        host->match = match;
-        match->setup(host, view, si, spin);
-        timer = host->add_child(std::make_unique<TurnTimer>());
-        host->timer = timer;
-        timer->setup(host, view, si, match, nullptr);
-        touch_hud = hud->add_child(std::make_unique<TouchHUD>());
-        touch_hud->setup(host, si, spin, elevation_bar, chalk, match);
-        haptics = host->add_child(std::make_unique<Haptics>());
-        haptics->setup(host, view, match);
+        ASSERT_TRUE(parts.build(tree, VIEW, INSETS, false, &error)) << error;
+        host = parts.host;
+        view = parts.view;
+        si = parts.si;
+        hud = parts.hud;
+        spin = parts.spin;
+        elevation_bar = parts.elevation_bar;
+        power_bar = parts.power_bar;
+        chalk = parts.chalk;
+        camera = parts.camera;
+        match = parts.match;
+        timer = parts.timer;
+        touch_hud = parts.touch_hud;
+        haptics = parts.haptics;
         haptics->vibrate_hook = [this](int ms) { vibrations.push_back(ms); };
         view->shot_fired.connect([this](const ShotRecord& r) { fired.push_back(r); });
-        si->set_mode(ShotInput::Mode::TOUCH);
-        touch_hud->set_active(true);
-        touch_hud->apply_layout(glm::dvec2(VIEW), INSETS, table_rect());
         tree.step(1.0 / 60.0);
     }
     // The table frame fitted into the table area, as the root's camera fit passes it.
-    static Box table_rect() { return {339.54, 67.44, 1720.91, 945.12}; }
+    static Box table_rect() { return PhoneParts::table_rect(glm::dvec2(VIEW), INSETS); }
 
     // Every control shows its texts in that language.
     void use_language(const char* code) {
@@ -160,6 +216,7 @@ protected:
     }
 
     SceneTree tree;
+    PhoneParts parts;
     std::unique_ptr<Viewport> main_view;
     std::unique_ptr<Gui> gui;
     Connection texts;
