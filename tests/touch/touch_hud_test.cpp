@@ -290,6 +290,41 @@ TEST_F(SpinPanelTest, TheComputersTurnOrATimeOutClosesIt) {
     si->enabled = true;
 }
 
+TEST_F(SpinPanelTest, ATouchShotCarriesTheDialsOffsetAndTheSlidersElevation) {
+    tap(centre(spin));
+    ASSERT_TRUE(panel()->is_open);
+    Rect2 d = panel()->dial->get_global_rect();
+    Vec2f low{d.pos.x + d.size.x * 0.6f, d.pos.y + d.size.y * 0.75f};  // right and below: side and draw
+    tap(low);
+    const Vec2 offset = spin->get_spin_offset();
+    EXPECT_NEAR(offset.x, 0.2 * C::R, 1e-4 * C::R);
+    EXPECT_NEAR(offset.y, -0.5 * C::R, 1e-4 * C::R);
+    tap(track_point(0.5));
+    EXPECT_EQ(si->elevation_deg, 15.0);
+    tap({panel()->layout->close.pos.x + 4, panel()->layout->close.pos.y + 4});
+    ASSERT_FALSE(panel()->is_open);
+    // Up on the coarse strip for half a second, the bar to 75 % and lift.
+    const double start = si->aim_angle;
+    Vec2f strip = centre(touch_hud->coarse);
+    touch(0, strip, true);
+    drag(0, {strip.x, strip.y - 40});
+    frames(0.5);
+    touch(0, {strip.x, strip.y - 40}, false);
+    Rect2 pb = touch_hud->power->get_global_rect();
+    Vec2f top{pb.pos.x + 32, pb.pos.y + 32};
+    Vec2f down{top.x, top.y + float(0.75 * touch_hud->power->track_len())};
+    touch(1, top, true);
+    drag(1, down);
+    touch(1, down, false);
+    frames(0.1);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_NEAR(fired[0].v0, 5.0089, 5e-4);
+    EXPECT_NEAR(std::atan2(fired[0].dir.y, fired[0].dir.x), start + 18.0 * 3.14159265358979 / 180.0, 1e-6);
+    EXPECT_NEAR(fired[0].offset.x, offset.x, 1e-12);
+    EXPECT_NEAR(fired[0].offset.y, offset.y, 1e-12);
+    EXPECT_NEAR(fired[0].elevation, 15.0 * 3.14159265358979 / 180.0, 1e-9);
+}
+
 // ---- vibrations ------------------------------------------------------------
 
 TEST_F(PhoneSceneTest, AFoulThatPotsThreeBallsInOneFrameVibratesStrikePocketFoul) {
