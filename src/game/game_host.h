@@ -65,6 +65,8 @@ public:
     public:
         virtual ~ChalkCtl() = default;
         virtual ShotAdjustment adjust_shot(Vec2 dir, double v0, Vec2 offset, double elevation, double power) = 0;
+        // Ends a running chalking at once (the tip is still refilled); the turn clock's time-out.
+        virtual void cancel_chalking() {}
     };
 
     // The match controller's ball in hand and break drag.
