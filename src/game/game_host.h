@@ -15,9 +15,13 @@
 #include "engine/scene/transform_3d.h"
 #include "engine/ui/style.h"
 #include "game/chalk/chalk_state.h"
+#include "game/ui/ui_layout.h"
 #include "physics/vec2.h"
 
 namespace velk {
+
+class ShotInput;
+class TurnTimer;
 
 // The aiming probe's first event of the cue ball (kind "ball", "cushion",
 // "pocket" or "none").
@@ -61,6 +65,8 @@ public:
     public:
         virtual ~ChalkCtl() = default;
         virtual ShotAdjustment adjust_shot(Vec2 dir, double v0, Vec2 offset, double elevation, double power) = 0;
+        // Ends a running chalking at once (the tip is still refilled); the turn clock's time-out.
+        virtual void cancel_chalking() {}
     };
 
     // The match controller's ball in hand and break drag.
@@ -146,6 +152,16 @@ public:
     virtual std::optional<Transform3D> base_camera_transform() const { return std::nullopt; }
     // The rig places the camera for the current view and zoom.
     virtual void apply_camera() {}
+
+    // What the phone controls use of the root.
+    virtual ShotInput* shot_input() { return nullptr; }
+    virtual TurnTimer* turn_timer() { return nullptr; }
+    virtual void toggle_camera_view() {}
+    virtual void reset_view() {}
+    virtual bool view_is_modified() const { return false; }
+    virtual int camera_view() const { return 0; }  // CAMERA_TOP or CAMERA_TILTED
+    // Insets that replace the measured safe area; none: measure.
+    virtual std::optional<UILayout::Insets> insets_override() const { return std::nullopt; }
 };
 
 }  // namespace velk

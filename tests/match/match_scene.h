@@ -53,6 +53,7 @@ struct RecordingPanel : GameHost::TopPanel {
 
 struct MatchHost : Node3D, GameHost {
     GameHost::PocketCall* call = nullptr;
+    GameHost::ChalkCtl* chalk = nullptr;
     MatchController* ctl = nullptr;
     RecordingPanel panel;
     bool has_panel = true;
@@ -61,6 +62,7 @@ struct MatchHost : Node3D, GameHost {
     std::optional<int> aid;
     std::vector<std::string> table_swaps;
     PocketCall* pocket_call() override { return call; }
+    ChalkCtl* chalk_ctl() override { return chalk; }
     MatchCtl* match_ctl() override { return ctl; }
     TopPanel* top_panel() override { return has_panel ? &panel : nullptr; }
     Intro* intro() override { return the_intro; }

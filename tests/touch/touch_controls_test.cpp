@@ -7,7 +7,9 @@
 #include <numbers>
 
 #include "game/game_constants.h"
+#include "game/flow/ui_kit.h"
 #include "game/touch/fine_aim_strip.h"
+#include "game/touch/touch_button.h"
 #include "game/touch/touch_layout.h"
 #include "game/touch/touch_power_bar.h"
 #include "input/free_play_scene.h"
@@ -222,6 +224,59 @@ TEST_F(TouchControlsTest, ATouchShotTurnsTheAimAndFiresAtThePulledPower) {
     EXPECT_NEAR(std::atan2(fired[0].dir.y, fired[0].dir.x), std::atan2(si->aim_dir_sim().y, si->aim_dir_sim().x), 1e-9);
     EXPECT_NEAR(std::remainder(std::atan2(fired[0].dir.y, fired[0].dir.x) - start - 18.0 * DEG, 2 * std::numbers::pi),
                 0.0, 0.6 * DEG);
+}
+
+TEST_F(TouchControlsTest, AButtonFiresWhenItsFingerLiftsInside) {
+    auto* btn = host->get_node<Control>("HUD")->add_child(std::make_unique<TouchButton>("ResetViewButton", "reset"));
+    btn->set_rect(rects.reset.rect());
+    int fires = 0;
+    btn->pressed.connect([&] { ++fires; });
+    std::vector<std::string> sounds;
+    UIKit::set_sound_hook(this, [&](std::string_view k) { sounds.emplace_back(k); });
+    const Rect2 r = btn->get_global_rect();
+    const Vec2f in{r.pos.x + 20, r.pos.y + 20}, out{r.pos.x - 40, r.pos.y + 20};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, Vec2f>> steps;  // 'p' press, 'd' drag, 'l' lift, 'c' cancelled lift
+        int fires;
+    } cases[] = {
+        {"tap", {{'p', in}, {'l', in}}, 1},
+        {"lift outside", {{'p', in}, {'d', out}, {'l', out}}, 0},
+        {"out and back in", {{'p', in}, {'d', out}, {'d', in}, {'l', in}}, 1},
+        {"cancelled by the system", {{'p', in}, {'c', in}}, 0},
+        {"pressed outside, lifted inside", {{'p', out}, {'l', in}}, 0},
+    };
+    for (const Case& c : cases) {
+        fires = 0;
+        for (auto [kind, at] : c.steps) {
+            if (kind == 'p') touch(0, at, true);
+            if (kind == 'd') drag(0, at);
+            if (kind == 'l' || kind == 'c') touch(0, at, false, kind == 'c');
+        }
+        EXPECT_EQ(fires, c.fires) << c.what;
+        EXPECT_FALSE(btn->is_down()) << c.what;
+    }
+    EXPECT_EQ(sounds, (std::vector<std::string>{"click", "click"}));
+    // A second finger on a held button is ignored; its lift fires nothing.
+    fires = 0;
+    touch(0, in, true);
+    touch(1, in, true);
+    touch(1, in, false);
+    EXPECT_EQ(fires, 0);
+    EXPECT_EQ(btn->finger(), 0);
+    touch(0, in, false);
+    EXPECT_EQ(fires, 1);
+    // The mouse is not its business.
+    button(MouseButton::LEFT, true, in);
+    button(MouseButton::LEFT, false, in);
+    EXPECT_EQ(fires, 1);
+    // A new icon redraws; the same one does not.
+    (void)btn->recorded();
+    btn->set_icon("reset");
+    EXPECT_FALSE(btn->is_redraw_queued());
+    btn->set_icon("camera_tilt");
+    EXPECT_TRUE(btn->is_redraw_queued());
+    UIKit::clear_sound_hook(this);
 }
 
 }  // namespace
