@@ -18,6 +18,7 @@
 #include "game/flow/main_menu.h"
 #include "game/flow/mode_preview.h"
 #include "game/flow/mode_setup.h"
+#include "game/flow/pause_menu.h"
 #include "game/flow/quit_fade.h"
 #include "game/flow/settings_screen.h"
 #include "game/flow/splash_screen.h"
@@ -106,7 +107,7 @@ bool near(glm::ivec3 a, glm::ivec3 b, int tol) {
     return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
 }
 
-TEST_F(VelkWindow, SplashMenusSettingsAndTheWayOut) {
+TEST_F(VelkWindow, SplashMenusAGameSettingsAndTheWayOut) {
     // The splash: the banded gradient and the gold time bar.
     ASSERT_TRUE(frames_until([&] { return root().state == S::SPLASH; }));
     auto* splash = screen<SplashScreen>();
@@ -160,10 +161,40 @@ TEST_F(VelkWindow, SplashMenusSettingsAndTheWayOut) {
     glm::ivec3 cloth = rgb(p, int(pr.pos.x + pr.size.x * 0.5f), int(pr.pos.y + pr.size.y * 0.62f));
     EXPECT_GT(cloth.z, cloth.x + 30) << "no blue cloth in the preview: " << cloth.x << "," << cloth.y << "," << cloth.z;
 
-    // Back to the menu, then the settings: the frame-rate switch.
+#if __has_include("game/scene/scene_builder.h")
+    // A click on the table chooses 9-ball; the easy card starts the game.
+    click(setup->preview);
+    ASSERT_TRUE(frames_until([&] { return setup->difficulty_stage; }));
+    frames(5);
+    click(setup->cards[0]);
+    ASSERT_TRUE(frames_until([&] { return root().state == S::GAME; }, 2000)) << root().state_name();
+    EXPECT_EQ(root().config, MatchConfig::single(0, "9ball"));
+    frames(30);
+    Image g = shot("04_game");
+    // The green cloth fills the middle of the view; the menu button sits bottom left.
+    glm::ivec3 mid = rgb(g, g.width / 2, g.height / 2 + 40);
+    EXPECT_GT(mid.y, mid.x + 30) << "no cloth in the middle: " << mid.x << "," << mid.y << "," << mid.z;
+    ASSERT_TRUE(root().hamburger()->is_visible());
+    // The menu button pauses; "quit" and yes end in the menu.
+    click(root().hamburger());
+    ASSERT_TRUE(frames_until([&] { return root().state == S::PAUSED; }));
+    EXPECT_TRUE(app->tree().is_paused());
+    frames(5);
+    shot("05_pause_menu");
+    click(screen<PauseMenu>()->btn_quit);
+    ASSERT_NE(root().modal(), nullptr);
+    frames(3);
+    click(root().modal()->btn_yes);
+    ASSERT_TRUE(frames_until([&] { return root().state == S::MENU; }));
+    EXPECT_EQ(root().game(), nullptr);
+#else
     const char* esc[] = {"Escape"};
     ASSERT_TRUE(test::x_type_keys(esc, 1));
     ASSERT_TRUE(frames_until([&] { return root().state == S::MENU; }));
+#endif
+
+    // The settings: the frame-rate switch.
+    frames(5);
     click(screen<MainMenu>()->btn_settings);
     ASSERT_TRUE(frames_until([&] { return root().state == S::SETTINGS; }));
     auto* settings = screen<SettingsScreen>();
@@ -173,7 +204,7 @@ TEST_F(VelkWindow, SplashMenusSettingsAndTheWayOut) {
     ASSERT_TRUE(frames_until([&] { return AppSettings::get_bool(AppSettings::SHOW_FPS); }));
     EXPECT_TRUE(root().fps_label()->is_visible());
     frames(30);
-    Image st = shot("04_settings_fps");
+    Image st = shot("06_settings_fps");
     EXPECT_EQ(root().fps_label()->text().rfind("FPS ", 0), 0u);
     int greenish = 0;
     for (int y = 4; y < 24; ++y)
@@ -196,7 +227,7 @@ TEST_F(VelkWindow, SplashMenusSettingsAndTheWayOut) {
     click(screen<MainMenu>()->btn_exit);
     ASSERT_NE(root().modal(), nullptr);
     frames(5);
-    Image d = shot("05_exit_dialog");
+    Image d = shot("07_exit_dialog");
     click(root().modal()->btn_yes);
     ASSERT_NE(root().fade(), nullptr);
     bool mid_shot = false;
@@ -208,7 +239,7 @@ TEST_F(VelkWindow, SplashMenusSettingsAndTheWayOut) {
                 continue;
             }
             mid_shot = true;
-            Image f = shot("06_quit_fade");
+            Image f = shot("08_quit_fade");
             // The logo's gold word and the panel's navy over everything else.
             Rect2 lr = fade->logo_rect();
             EXPECT_NEAR(lr.pos.x, 490.0f, 0.5f);
