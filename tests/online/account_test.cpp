@@ -394,7 +394,10 @@ TEST_F(Account, AFailedProfileCallStillSignsInAndShowsTheError) {
     FakeAccounts fake;
     int puts = 0;
     CannedPeer peer([&](const CannedRequest& r) {
-        if (r.method == "PUT") return ++puts, CannedAnswer{500, R"({"message":"down"})"};
+        if (r.method == "PUT") {
+            ++puts;
+            return CannedAnswer{500, R"({"message":"down"})"};
+        }
         return fake(r);
     });
     OnlineClient* c = testing::add_client(f.tree, peer.url());

@@ -58,6 +58,8 @@ struct ScreenScene {
         client->account = {{"user", user("me", "Mira_7", 7)}};
         client->presence->connected = true;
         client->changed.emit();
+        // This client talks to nobody: no automatic friends reload.
+        screen->friends_panel->_elapsed = -1e9;
         step();
     }
     void friends(const json& list, const std::map<std::string, std::string>& status) {
@@ -271,7 +273,6 @@ TEST_F(ScreenPictures, SignInFormAndProfileInEnglishAndArabic) {
         s.sign_in();
         s.client->matches->incoming = {{"state", "pending"}, {"host", "p"}, {"guest", "me"},
                                        {"host_name", "Pia_3"}, {"expires", 4000000000LL}};
-        s.screen->friends_panel->_elapsed = -1e9;  // no reload from the server this client has not
         s.friends(json::array({{{"user", user("p", "Pia_3", 1)}, {"state", 0}},
                                {{"user", user("o", "Omar", 2)}, {"state", 0}}}),
                   {{"p", "playing"}});
