@@ -107,7 +107,7 @@ bool near(glm::ivec3 a, glm::ivec3 b, int tol) {
     return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol && std::abs(a.z - b.z) <= tol;
 }
 
-TEST_F(VelkWindow, SplashMenusAGameSettingsAndTheWayOut) {
+TEST_F(VelkWindow, SplashMenuSetUpAndAGame) {
     // The splash: the banded gradient and the gold time bar.
     ASSERT_TRUE(frames_until([&] { return root().state == S::SPLASH; }));
     auto* splash = screen<SplashScreen>();
@@ -192,6 +192,16 @@ TEST_F(VelkWindow, SplashMenusAGameSettingsAndTheWayOut) {
     ASSERT_TRUE(test::x_type_keys(esc, 1));
     ASSERT_TRUE(frames_until([&] { return root().state == S::MENU; }));
 #endif
+
+}
+
+TEST_F(VelkWindow, SettingsAndTheWayOut) {
+    // A keystroke skips the splash.
+    ASSERT_TRUE(frames_until([&] { return root().state == S::SPLASH; }));
+    frames(3);
+    const char* space[] = {"space"};
+    ASSERT_TRUE(test::x_type_keys(space, 1));
+    ASSERT_TRUE(frames_until([&] { return root().state == S::MENU; }));
 
     // The settings: the frame-rate switch.
     frames(5);
