@@ -108,6 +108,29 @@ TEST_F(PanelTest, PhoneGeometry) {
     panel->show_message("MSG_PLACE_INVALID");
     EXPECT_RECT(panel->strip->rect(), 376.56f, 290.49f, 1646.88f, 64.26f);
     EXPECT_NEAR(panel->strip->font_px, 36.72, 1e-9);
+    // With the groups assigned each compact card has a row of the balls still to pot,
+    // fitted into its column: right of the table r = (324 - 2 m) / (2.2 x 7) = 18.51; on the
+    // left the row starts at the inset like the card, so it has 96 px less.
+    auto* eight = dynamic_cast<EightBallRules*>(ctl->rules.get());
+    ASSERT_NE(eight, nullptr);
+    eight->groups = {Group::SOLIDS, Group::STRIPES};
+    ASSERT_EQ(panel->mobile_ball_ids(0).size(), 7u);
+    Canvas rows;
+    panel->draw_into(rows);
+    const float r_left = (324 - 96 - 2 * 19.44f) / (2.2f * 7), r_right = (324 - 2 * 19.44f) / (2.2f * 7);
+    EXPECT_NEAR(r_right, 18.51, 0.01);
+    std::vector<glm::vec2> left, right;
+    for (const auto& k : rows.commands())
+        if (k.op == CanvasOp::DISC) {
+            if (std::fabs(k.radius - r_left) < 0.01f) left.push_back(k.center);
+            if (std::fabs(k.radius - r_right) < 0.01f) right.push_back(k.center);
+        }
+    ASSERT_EQ(left.size(), 7u);
+    ASSERT_EQ(right.size(), 7u);
+    EXPECT_NEAR(left[0].x, 96 + 19.44 + r_left, 0.01) << "from the left inset + m, like the card";
+    EXPECT_NEAR(left[0].y, 19.44 + 120 + 19.44 + r_left, 0.01);
+    EXPECT_LE(left[6].x + r_left, 324.0f) << "the row stays beside the table";
+    EXPECT_NEAR(right[0].x, 324 + 1752 + 19.44 + r_right, 0.01);
     // The turn passes: the ring moves onto the other card.
     panel->set_active_player(1);
     EXPECT_NEAR(panel->ring->rect().pos.x + 24.0f, 2095.44f + 209.12f / 2, 0.01f);

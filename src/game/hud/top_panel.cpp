@@ -570,10 +570,13 @@ void TopPanel::draw_touch(Canvas& cv) {
         const std::vector<int> ids = mobile_ball_ids(p);
         if (ids.empty()) continue;
         const float n = float(ids.size());
-        const float r = std::min(0.023f * vp.y, (notice_avail.pos.x - 2 * m) / (2.2f * n));
-        // The local player's row starts where the cards do, clear of a camera cutout.
+        // The local player's row starts where the cards do, clear of a camera cutout, and
+        // each row is fitted into its own column beside the table.
         const bool left = p == local_player;
-        const float start = left ? float(in.left) + m : notice_avail.pos.x + notice_avail.size.x + m;
+        const float right_edge = notice_avail.pos.x + notice_avail.size.x;
+        const float column = left ? notice_avail.pos.x - float(in.left) : vp.x - float(in.right) - right_edge;
+        const float r = std::min(0.023f * vp.y, (column - 2 * m) / (2.2f * n));
+        const float start = left ? float(in.left) + m : right_edge + m;
         const Rect2 card = cards[p]->rect();
         const float cy = card.pos.y + card.size.y + m + r;
         for (size_t i = 0; i < ids.size(); ++i)
