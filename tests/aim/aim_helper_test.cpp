@@ -26,7 +26,7 @@ struct AimRoot : Node3D, GameScene {
     std::vector<int> nominated;
     TableView* table_view() override { return get_node_or_null<TableView>("TableView"); }
     ShotInput* shot_input() override { return get_node_or_null<ShotInput>("ShotInput"); }
-    int aim_aid_level() override { return level; }
+    std::optional<int> aim_aid_level() const override { return level; }
     Ruleset* match_rules() override { return rules; }
     void nominate_aimed_snooker(int id) override { nominated.push_back(id); }
 };
@@ -88,7 +88,7 @@ TEST_F(AimHelperTest, CushionReboundFollowsTheAidLevel) {
         SCOPED_TRACE(c.level);
         root->level = c.level;
         guide->update(0.0);
-        EXPECT_EQ(guide->last_path.kind, "cushion");
+        EXPECT_EQ(guide->last_event.kind, "cushion");
         EXPECT_EQ(bool(guide->last_reflection), c.rebound);
         if (c.rebound) {
             EXPECT_LE(guide->last_reflection->length, c.max_len + 1e-12);
@@ -108,7 +108,7 @@ TEST_F(AimHelperTest, PocketShowsRingOnlyAndHighElevationTheLine) {
     aim_at(Vec2{L.nose_x, L.nose_y} - cue);
     input->elevation_deg = 14.9;
     guide->update(0.0);
-    ASSERT_EQ(guide->last_path.kind, "pocket");
+    ASSERT_EQ(guide->last_event.kind, "pocket");
     EXPECT_EQ(guide->line_vertices(), 2);
     EXPECT_EQ(guide->core_vertices(), RING_VERTICES);
     const glm::dvec3 near_edge = guide->lines()[1].p;
@@ -129,8 +129,8 @@ TEST_F(AimHelperTest, UnchangedFrameRunsNoProbe) {
     keep({{1, {0.635, 0}}}, {-0.635, 0});
     aim_at({1, 0});
     guide->update(0.0);
-    EXPECT_EQ(guide->last_path.kind, "ball");
-    EXPECT_NEAR(guide->last_path.pos.x, 0.635 - 2 * C::R, 1e-6);
+    EXPECT_EQ(guide->last_event.kind, "ball");
+    EXPECT_NEAR(guide->last_event.pos.x, 0.635 - 2 * C::R, 1e-6);
     EXPECT_FALSE(guide->last_post.cue);
     const int sims = guide->probe().sims_run;
     guide->update(0.1);

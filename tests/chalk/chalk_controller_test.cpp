@@ -26,7 +26,18 @@ struct ChalkRoot : Node3D, GameScene {
     bool intro = false;
     Ruleset* rules = nullptr;
     Signal<const ShotResult&> results;
+    struct Panel : GameHost::TopPanel {
+        std::vector<std::pair<std::string, std::string>>* out;
+        void show_message(const std::string& key, const std::vector<std::string>&, const std::string& kind,
+                          bool) override {
+            out->push_back({key, kind});
+        }
+        void _apply_targets() override {}
+        void clear_strip() override {}
+    } panel;
     std::vector<std::pair<std::string, std::string>> messages;
+    ChalkRoot() { panel.out = &messages; }
+    TopPanel* top_panel() override { return &panel; }
     int button_updates = 0;
     TableView* table_view() override { return get_node_or_null<TableView>("TableView"); }
     ShotInput* shot_input() override { return get_node_or_null<ShotInput>("ShotInput"); }
@@ -34,9 +45,6 @@ struct ChalkRoot : Node3D, GameScene {
     bool intro_active() const override { return intro; }
     Ruleset* match_rules() override { return rules; }
     Signal<const ShotResult&>* result_applied_signal() override { return &results; }
-    void show_message(std::string_view key, std::string_view kind) override {
-        messages.push_back({std::string(key), std::string(kind)});
-    }
     void set_chalk_button_state(double, bool, bool) override { ++button_updates; }
 };
 

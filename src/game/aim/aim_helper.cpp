@@ -61,7 +61,7 @@ GameScene* AimHelper::scene() const { return dynamic_cast<GameScene*>(parent());
 
 int AimHelper::aid_level() const {
     GameScene* s = scene();
-    return s ? std::clamp(s->aim_aid_level(), 0, 2) : GC::DIFFICULTY_EASY;
+    return s ? std::clamp(s->aim_aid_level().value_or(GC::DIFFICULTY_EASY), 0, 2) : GC::DIFFICULTY_EASY;
 }
 
 void AimHelper::compute_path() {
@@ -81,22 +81,22 @@ void AimHelper::compute_path() {
     _key = k;
     const TableLayout& layout = _view->layout;
     const double reach = AimPath::reach_for(layout);
-    last_path = _probe.first_event(layout, k.cue, k.dir, k.others, reach);
+    last_event = _probe.first_event(layout, k.cue, k.dir, k.others, reach);
     last_post = {};
     last_reflection.reset();
-    if (last_path.kind == "ball") {
+    if (last_event.kind == "ball") {
         Vec2 tp;
         for (const auto& [id, p] : k.others)
-            if (id == last_path.ball_id) tp = p;
+            if (id == last_event.ball_id) tp = p;
         if (k.level == GC::DIFFICULTY_EASY)
-            last_post = _probe.post_contact_lines(layout, last_path.pos, k.dir, last_path.ball_id, tp, k.others,
+            last_post = _probe.post_contact_lines(layout, last_event.pos, k.dir, last_event.ball_id, tp, k.others,
                                                   GC::AIM_TARGET_LINE_LENGTH, GC::AIM_DEFLECTION_LINE_LENGTH);
         else if (k.level == GC::DIFFICULTY_MEDIUM)
-            last_post = _probe.post_contact_lines(layout, last_path.pos, k.dir, last_path.ball_id, tp, k.others,
+            last_post = _probe.post_contact_lines(layout, last_event.pos, k.dir, last_event.ball_id, tp, k.others,
                                                   GC::AIM_EXPERT_TARGET_LENGTH, GC::AIM_EXPERT_DEFLECTION_LENGTH);
-    } else if (last_path.kind == "cushion" && k.level < GC::DIFFICULTY_HARD && SHOW_REFLECTION) {
-        const Vec2 r = AimPath::reflect(k.dir, last_path.normal);
-        const AimEvent ev2 = _probe.first_event(layout, last_path.pos, r, k.others, REFLECTION_MAX);
+    } else if (last_event.kind == "cushion" && k.level < GC::DIFFICULTY_HARD && SHOW_REFLECTION) {
+        const Vec2 r = AimPath::reflect(k.dir, last_event.normal);
+        const AimEvent ev2 = _probe.first_event(layout, last_event.pos, r, k.others, REFLECTION_MAX);
         const double cap = k.level == GC::DIFFICULTY_EASY ? REFLECTION_MAX : GC::AIM_EXPERT_REFLECTION_LENGTH;
         last_reflection = Reflection{r, ev2.kind != "none" ? std::min(ev2.dist, cap) : cap};
     }
@@ -202,11 +202,11 @@ void AimHelper::update(double t) {
     const SimBall* cue = _view->sim->get_ball(0);
     const Vec2 p = cue ? cue->pos() : Vec2{};
     const Vec2 d = unit(_input->aim_dir_sim());
-    const Vec2 end = last_path.pos;
-    if (!theatre && (!_input->ai_locked || remote_aim_visible) && last_path.kind == "ball" && s) {
+    const Vec2 end = last_event.pos;
+    if (!theatre && (!_input->ai_locked || remote_aim_visible) && last_event.kind == "ball" && s) {
         if (Ruleset* rules = s->match_rules(); rules && rules->phase != Phase::GAME_OVER) {
-            if (!_input->ai_locked) s->nominate_aimed_snooker(last_path.ball_id);
-            first_contact_illegal = !rules->is_legal_first_contact(last_path.ball_id, rules->current_player);
+            if (!_input->ai_locked) s->nominate_aimed_snooker(last_event.ball_id);
+            first_contact_illegal = !rules->is_legal_first_contact(last_event.ball_id, rules->current_player);
         }
     }
     glm::dvec4 warn_col = LINE_COLOR;
@@ -227,15 +227,15 @@ void AimHelper::update(double t) {
         return;
     }
     line(p + d * C::R, end - d * C::R, start_col, end_col);
-    if (last_path.kind != "none") {
+    if (last_event.kind != "none") {
         ring_alpha = m * k;
         ring(end, {warn_col.r, warn_col.g, warn_col.b, warn_col.a}, first_contact_illegal);
         ring_alpha = 1.0;
     }
-    if (last_path.kind == "ball") {
+    if (last_event.kind == "ball") {
         if (last_post.target) faded_line(last_post.target->first, last_post.target->second, m);
         if (last_post.cue) faded_line(last_post.cue->first, last_post.cue->second, m);
-    } else if (last_path.kind == "cushion" && last_reflection && last_reflection->length > C::R) {
+    } else if (last_event.kind == "cushion" && last_reflection && last_reflection->length > C::R) {
         const Vec2 r = last_reflection->dir;
         const Vec2 a0 = end + r * C::R;
         const double len = last_reflection->length - C::R;

@@ -25,7 +25,7 @@ class ShotInput;
 class StandardMaterial;
 class TableView;
 
-class AimHelper : public MeshInstance3D {
+class AimHelper : public MeshInstance3D, public GameHost::AimGuide {
 public:
     static constexpr bool SHOW_REFLECTION = true;
     static constexpr double REFLECTION_MAX = 0.5;
@@ -41,7 +41,7 @@ public:
     bool remote_aim_visible = false;
     bool theatre_on = false;
     double theatre_alpha = 1.0;
-    AimEvent last_path;
+    AimEvent last_event;  // the last probe from the cue ball
     PostContact last_post;
     struct Reflection {
         Vec2 dir;
@@ -56,7 +56,8 @@ public:
 
     // The probe from the cue ball along the current aim, run only when the
     // table, the aim or the level changed since the last one.
-    void compute_path();
+    void compute_path() override;
+    std::optional<AimEvent> last_path() const override { return last_event; }
     int aid_level() const;
     // One frame of the guide (what the frame callback runs); t: seconds since start.
     void update(double t);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_host.h"
 #include "physics/table_sim.h"
 #include "physics/vec2.h"
 
@@ -16,14 +17,8 @@ namespace velk {
 
 struct TableLayout;
 
-struct AimEvent {
-    std::string kind = "none";  // "ball", "cushion", "pocket" or "none"
-    Vec2 pos;                   // the cue ball's centre just before the event (the ghost ball)
-    double dist = 0.0;
-    Vec2 normal;                // "cushion": the contact normal
-    int ball_id = -1;           // "ball": the ball hit
-    std::string pocket;         // "pocket": its name
-};
+// AimEvent (game/game_host.h): the cue ball's centre just before the event
+// (the ghost ball), its distance, and the normal, ball or pocket of its kind.
 
 using Segment = std::pair<Vec2, Vec2>;
 

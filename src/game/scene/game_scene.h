@@ -13,7 +13,6 @@
 
 namespace velk {
 
-class AimHelper;
 class AIPlayer;
 class ChalkController;
 class CueView;
@@ -43,7 +42,6 @@ public:
     virtual MatchController* match_controller() { return nullptr; }
     virtual SoundManager* sound() { return nullptr; }
     virtual ChalkController* chalk_controller() { return nullptr; }
-    virtual AimHelper* aim_helper() { return nullptr; }
     virtual AIPlayer* ai_player() { return nullptr; }
 
     // The enabled match controller's ruleset; null without one.
@@ -55,8 +53,6 @@ public:
     virtual void nominate_aimed_snooker(int ball) {}
 
     // --- answers ---
-    // The aiming aid's level (the computer's difficulty while it plays, else easy).
-    virtual int aim_aid_level() { return 0; }
     // The opening animation plays (it owns the camera and the input then).
     virtual bool intro_active() const { return false; }
     // The opening animation plays or is about to.
@@ -66,11 +62,15 @@ public:
     // Marks a player slot as human or not for the turn clock.
     virtual void set_player_human(int slot, bool human) {}
     // The match's single notice channel; nothing without a top panel.
-    virtual void show_message(std::string_view key, std::string_view kind = "info") {}
+    void show_message(std::string_view key, std::string_view kind = "info") {
+        if (TopPanel* p = top_panel()) p->show_message(std::string(key), {}, std::string(kind));
+    }
     // The chalk button shows the level and whether chalking may start or runs.
     virtual void set_chalk_button_state(double level, bool allowed, bool busy) {}
     // The top panel re-reads both players' targets.
-    virtual void refresh_targets() {}
+    void refresh_targets() {
+        if (TopPanel* p = top_panel()) p->_apply_targets();
+    }
 };
 
 }  // namespace velk
