@@ -18,6 +18,7 @@
 #include "game/table/table_look.h"
 #include "game/table/table_view.h"
 #include "game/ui/spin_selector.h"
+#include "engine/resource/resource_loader.h"
 #include "game_scene/scene_fixture.h"
 
 namespace velk {
@@ -236,6 +237,23 @@ TEST_F(GameTableTest, AFreedSceneHearsNothing) {
     main_view->set_size({1280, 720});
     tree.step(1.0 / 60.0);
     SUCCEED();  // the sanitiser build would catch a call into the freed scene
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST_F(GameTableTest, BackgroundLoaderMakesTheScene) {
+    SceneBuilder::register_game_scene();
+    auto packed = ResourceLoader::load(SceneBuilder::SCENE_PATH);
+    ASSERT_TRUE(packed);
+    std::unique_ptr<Node> node = packed->instantiate();
+    auto* table = dynamic_cast<GameTable*>(node.get());
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->get_node_or_null("HUD/SpinSelector"));
+    EXPECT_TRUE(table->get_node_or_null("GameCamera"));
 }
 
 }  // namespace

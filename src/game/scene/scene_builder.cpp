@@ -1,6 +1,8 @@
 #include "game/scene/scene_builder.h"
 
+#include "engine/core/error_log.h"
 #include "engine/core/paths.h"
+#include "engine/resource/resource_loader.h"
 #include "engine/scene/light_3d.h"
 #include "engine/scene/model_scene.h"
 #include "engine/scene/world_environment.h"
@@ -81,6 +83,19 @@ std::unique_ptr<GameTable> build(std::string* error) {
         return a;
     };
     return root;
+}
+
+void register_game_scene() {
+    SceneRecipe recipe;
+    recipe.files = files();
+    // The loaded files warm the model cache; the nodes are made from it here.
+    recipe.build = [](const ResourceBundle&) -> std::unique_ptr<Node> {
+        std::string error;
+        auto scene = build(&error);
+        if (!scene) ErrorLog::error("game scene: " + error);
+        return scene;
+    };
+    ResourceLoader::register_scene(SCENE_PATH, std::move(recipe));
 }
 
 }  // namespace velk::SceneBuilder

@@ -18,5 +18,10 @@ const std::vector<std::string>& files();
 // Null, with the reason, when a model cannot be loaded.
 std::unique_ptr<GameTable> build(std::string* error = nullptr);
 
+inline constexpr const char* SCENE_PATH = "scenes/game_table";
+// Registers the scene with the background loader under SCENE_PATH (once per process is enough;
+// again replaces the recipe).
+void register_game_scene();
+
 }  // namespace SceneBuilder
 }  // namespace velk
