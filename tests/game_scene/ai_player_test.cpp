@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "engine/core/error_log.h"
 #include "game/ai/ai_player.h"
+#include "game/call/pocket_call.h"
 #include "game/flow/match_config.h"
 #include "game/input/shot_input.h"
 #include "game/match/match_controller.h"
@@ -137,6 +139,37 @@ TEST_F(AIPlayerTest, SameSeedSamePlan) {
     }
     EXPECT_DOUBLE_EQ(angles[0], angles[2]);
     EXPECT_DOUBLE_EQ(angles[1], angles[3]);
+}
+
+TEST_F(AIPlayerTest, RefusedReleaseIsPlannedAgainThenPassed) {
+    start(1);
+    give_turn();
+    ctl->rules->call_level = 2;  // a call before every shot
+    auto* call = dynamic_cast<PocketCall*>(root->pocket_call());
+    ASSERT_TRUE(call);
+    int refuse = 1;
+    ai->shot_started.connect([&](const Decision&) {
+        if (refuse-- > 0) call->clear();  // the call is gone when the cue goes through
+    });
+    int fired = 0;
+    root->view->shot_fired.connect([&](const ShotRecord&) { ++fired; });
+    for (int i = 0; i < 60 * 20 && fired == 0; ++i) tree.step(1.0 / 60.0);
+    EXPECT_EQ(fired, 1);  // refused once, planned again, then fired
+    EXPECT_TRUE(ErrorLog::contains("release refused"));
+    // Refused every time: after three the turn passes.
+    frames(0.1);
+    for (int i = 0; i < 60 * 30 && !(root->view->is_aiming() && ctl->rules->current_player == ai->slot); ++i)
+        tree.step(1.0 / 60.0);
+    if (ctl->rules->phase == Phase::GAME_OVER) GTEST_SKIP() << "the shot ended the game";
+    give_turn();
+    ctl->rules->call_level = 2;
+    refuse = 1000;
+    int results = 0;
+    ctl->result_applied.connect([&](const ShotResult&) { ++results; });
+    for (int i = 0; i < 60 * 40 && results == 0; ++i) tree.step(1.0 / 60.0);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(ctl->rules->current_player, 1 - ai->slot);
+    EXPECT_EQ(fired, 1);
 }
 
 }  // namespace
