@@ -141,6 +141,36 @@ TEST_F(AIPlayerTest, SameSeedSamePlan) {
     EXPECT_DOUBLE_EQ(angles[1], angles[3]);
 }
 
+TEST_F(AIPlayerTest, BallInHandThinksCarriesAndDrops) {
+    struct Case {
+        int difficulty;
+        bool theatre_off;
+        double think, place;
+    };
+    for (const Case c : {Case{0, false, 1.5, 1.3}, Case{1, false, 1.1, 1.3}, Case{2, false, 0.8, 1.3},
+                         Case{1, true, 1.1, 0.75}}) {
+        SCOPED_TRACE(c.difficulty);
+        TearDown();
+        SetUp();
+        if (c.theatre_off) set_switch("ai_theatre_off");
+        start(c.difficulty);
+        // The human times out with a foul: the computer has the cue ball in hand.
+        ctl->rules->current_player = 0;
+        ctl->rules->phase = Phase::PLAYING;
+        ctl->apply_timeout(true);
+        ASSERT_EQ(root->view->state, TableView::State::PLACING);
+        until(AIPlayer::S::THINKING, 1.0);
+        ASSERT_EQ(ai->state, AIPlayer::S::THINKING);
+        EXPECT_EQ(ai->bih_turn, !c.theatre_off);
+        const double think = until(AIPlayer::S::PLACING, 6.0);
+        if (!c.theatre_off) EXPECT_NEAR(think, c.think, 1.5 / 60.0);
+        EXPECT_EQ(ai->hand_phase, c.theatre_off ? 0 : 1);
+        const double place = until(AIPlayer::S::AIMING, 4.0);
+        EXPECT_NEAR(place, c.place, 1.5 / 60.0);
+        EXPECT_FALSE(ctl->ai_hand_active);
+    }
+}
+
 TEST_F(AIPlayerTest, RefusedReleaseIsPlannedAgainThenPassed) {
     start(1);
     give_turn();
