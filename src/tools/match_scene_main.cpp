@@ -1,6 +1,6 @@
 // Steps the real match scene at 1/60 s: computer against computer, or a
 // scripted player (mouse and key events into the shot input) against the
-// computer, on the null backends or offscreen through EGL.
+// computer, on the null backends, offscreen through EGL or in a window.
 // One line per game; with --screenshot, the first human aiming frame.
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "engine/core/headless_loop.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/switches.h"
+#include "engine/platform/window.h"
 #include "engine/render/egl_context.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/image.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     std::string mode = "8ball", players = "cpu,cpu", size = "1920x1080", screenshot;
     int difficulty = 1, games = 1, quality = 0;
     int64_t seed = 1;
-    bool offscreen = false;
+    bool offscreen = false, windowed = false;
     double max_minutes = 20.0;
     app.add_option("--mode", mode, "8ball, 9ball, snooker, carom or carom3")
         ->check(CLI::IsMember({"8ball", "9ball", "snooker", "carom", "carom3"}));
@@ -157,12 +158,15 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", screenshot, "PNG of the first human aiming frame (needs --offscreen)");
     app.add_option("--max-minutes", max_minutes, "simulated minutes per game before giving up")->check(CLI::Range(0.1, 600.0));
     app.add_flag("--offscreen", offscreen, "render through EGL (Mesa's software renderer)");
+    app.add_flag("--window", windowed, "render into a window (every 30th frame and the screenshot)");
     try {
         app.parse(argc, argv);
         int w = 0, h = 0;
         if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
             throw CLI::ValidationError("--size", "must be WxH, 64..8192 each");
-        if (!screenshot.empty() && !offscreen) throw CLI::ValidationError("--screenshot", "needs --offscreen");
+        if (offscreen && windowed) throw CLI::ValidationError("--offscreen", "excludes --window");
+        if (!screenshot.empty() && !offscreen && !windowed)
+            throw CLI::ValidationError("--screenshot", "needs --offscreen or --window");
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
@@ -177,7 +181,20 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<EglContext> egl;
     std::unique_ptr<GlBackend> gl;
-    if (offscreen) {
+    std::unique_ptr<Window> win;
+    if (windowed) {
+        WindowOptions o;
+        o.size = {W, H};
+        o.title = "match_scene";
+        o.vsync = false;
+        o.resizable = false;
+        std::string err;
+        win = Window::create(o, &err);
+        if (!win) {
+            std::cerr << "match_scene: no window: " << err << "\n";
+            return 1;
+        }
+    } else if (offscreen) {
         std::string err;
         egl = EglContext::create(&err);
         if (egl) gl = GlBackend::create(&err);
@@ -190,6 +207,29 @@ int main(int argc, char** argv) {
     SceneTree tree;
     auto view = Viewport::create_main(tree, {W, H});
     Gui gui(tree, glm::vec2(W, H));
+    view->to_screen = bool(win);
+    std::vector<InputEvent> window_events;
+    // One frame into the window: the scene, the interface over it; the picture when asked.
+    auto draw_window = [&](const std::string& save) {
+        win->poll_events(window_events);
+        window_events.clear();
+        win->clear(0.0f, 0.0f, 0.0f);
+        view->render(win->backend());
+        CanvasBatch batch;
+        gui.draw(batch);
+        ViewTarget screen;
+        screen.id = 0;
+        screen.size = win->size();
+        screen.to_screen = true;
+        win->backend().render_canvas(batch, screen);
+        bool ok = true;
+        if (!save.empty()) {
+            Image img;
+            ok = win->read_screen(img) && image_io::save_png(save, img);
+        }
+        win->present();
+        return ok;
+    };
     HeadlessLoop loop(tree, HeadlessLoop::DEFAULT_DT, 1'767'225'600'000 + seed);
     std::string err;
     auto scene = SceneBuilder::build(&err);
@@ -234,6 +274,7 @@ int main(int argc, char** argv) {
             if (script) player.frame();
             loop.step(1);
             ++frames;
+            if (win && frames % 30 == 0) draw_window({});
             for (AIPlayer* ai : {root->parts.ai, second})
                 if (ai) {
                     worst = std::max(worst, ai->think_frame_us_worst);
@@ -242,15 +283,21 @@ int main(int argc, char** argv) {
             if (!shot_taken && script && root->view->state == TableView::State::AIMING && !root->input->ai_locked &&
                 root->input->enabled && ctl->rules->current_player == 0 && frames > 30) {
                 // Let the guide and the gauges draw this frame, then take the picture.
-                view->render(*gl);
-                CanvasBatch batch;
-                gui.draw(batch);
-                ViewTarget t;
-                t.id = view->view_id();
-                t.size = {W, H};
-                gl->render_canvas(batch, t, {});
-                Image img;
-                if (view->get_image(*gl, img) && image_io::save_png(screenshot, img)) {
+                bool saved = false;
+                if (win) {
+                    saved = draw_window(screenshot);
+                } else {
+                    view->render(*gl);
+                    CanvasBatch batch;
+                    gui.draw(batch);
+                    ViewTarget t;
+                    t.id = view->view_id();
+                    t.size = {W, H};
+                    gl->render_canvas(batch, t, {});
+                    Image img;
+                    saved = view->get_image(*gl, img) && image_io::save_png(screenshot, img);
+                }
+                if (saved) {
                     const auto& lines = root->guide->lines();
                     Camera3D* cam = view->camera();
                     if (lines.size() >= 2 && cam) {
