@@ -507,7 +507,7 @@ void GameTable::restart() {
 
 bool GameTable::consume_back() {
 #ifdef VELK_SCENE_TOUCH_HUD
-    if (parts.touch_hud && parts.touch_hud->panel && parts.touch_hud->panel->is_open()) {
+    if (parts.touch_hud && parts.touch_hud->panel && parts.touch_hud->panel->is_open) {
         parts.touch_hud->panel->close();
         return true;
     }
