@@ -67,6 +67,7 @@
 #include "game/hud/snooker_selector.h"
 #endif
 #ifdef VELK_SCENE_TOUCH_HUD
+#include "game/touch/spin_panel.h"
 #include "game/touch/touch_hud.h"
 #endif
 #ifdef VELK_SCENE_HAPTICS
