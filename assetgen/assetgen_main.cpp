@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "assetgen.h"
+#include "chalk_anim.h"
 #include "sounds.h"
 
 int main(int argc, char** argv) {
@@ -11,18 +12,21 @@ int main(int argc, char** argv) {
     std::string out_dir;
     std::string carom;
     std::string sounds;
+    std::string chalk;
     app.add_option("--out", out_dir, "models folder to write");
     app.add_option("--carom-layout", carom, "also write the carom layout file here");
     app.add_option("--sounds", sounds, "assets folder to write the sounds (sounds/...) and music (music/...) into");
+    app.add_option("--chalk-anim", chalk, "assets folder to write the chalking animation (ui/hand/...) into");
     CLI11_PARSE(app, argc, argv);
-    if (out_dir.empty() && carom.empty() && sounds.empty()) {
-        std::cerr << "assetgen: nothing to do: give --out, --carom-layout or --sounds\n";
+    if (out_dir.empty() && carom.empty() && sounds.empty() && chalk.empty()) {
+        std::cerr << "assetgen: nothing to do: give --out, --carom-layout, --sounds or --chalk-anim\n";
         return 2;
     }
     std::string error;
     if ((!out_dir.empty() && !velk::assetgen::generate_models(out_dir, error)) ||
         (!carom.empty() && !velk::assetgen::write_carom_layout(carom, error)) ||
-        (!sounds.empty() && !velk::assetgen::generate_sounds(sounds, error))) {
+        (!sounds.empty() && !velk::assetgen::generate_sounds(sounds, error)) ||
+        (!chalk.empty() && !velk::assetgen::write_chalk_anim(chalk, error))) {
         std::cerr << "assetgen: " << error << "\n";
         return 1;
     }

@@ -51,6 +51,30 @@ TEST_F(CanvasPass, DrawsShapesBlendsAndClipsIntoAnOffscreenView) {
     EXPECT_LT(rim.r, 118);
 }
 
+TEST_F(CanvasPass, RoundedMaskCutsTheCornersSoftly) {
+    Canvas c;
+    c.push_rounded_mask(Rect2(8, 8, 48, 48), 12);
+    c.draw_rect(Rect2(0, 0, 64, 64), Color(1, 1, 1));
+    c.pop_rounded_mask();
+    c.draw_rect(Rect2(0, 60, 4, 4), Color(1, 0, 0));  // after the pop: not masked
+    CanvasBatch batch;
+    CanvasBatcher(batch).add(c);
+    CanvasTargetOptions o;
+    o.clear = true;
+    o.clear_color = {0, 0, 0, 1};
+    gl().render_canvas(batch, target(9003, {64, 64}), o);
+    Image img;
+    ASSERT_TRUE(gl().read_view(9003, img));
+    EXPECT_GT(img.pixel(32, 32).r, 250);  // inside
+    EXPECT_GT(img.pixel(30, 9).r, 250);   // inside near a straight edge
+    EXPECT_LT(img.pixel(9, 9).r, 5);      // outside the rounded corner
+    EXPECT_LT(img.pixel(4, 32).r, 5);     // outside the rectangle
+    const int rim = img.pixel(8, 32).r;   // on the edge: partly faded
+    EXPECT_GT(rim, 20);
+    EXPECT_LT(rim, 235);
+    EXPECT_GT(img.pixel(1, 62).r, 250);
+}
+
 TEST_F(CanvasPass, OnTransparencyReadsBackAsStraightAlpha) {
     Canvas c;
     c.draw_rect(Rect2(0, 0, 32, 16), Color(1.0f, 0.5f, 0.25f, 0.5f));

@@ -53,6 +53,10 @@ bool RealtimeLoop::iterate() {
     _events.clear();
     _window.poll_events(_polled);
     if (_gui) _gui->set_view_size(glm::vec2(_window.size()));
+    if (TouchEmulation::request_count() != _touch_requests_seen) {
+        _touch_requests_seen = TouchEmulation::request_count();
+        _touch.set_enabled(TouchEmulation::requested());
+    }
     for (const InputEvent& ev : _polled) _touch.feed(ev, _events);
     for (const InputEvent& ev : _events) {
         _tree.push_input(ev);

@@ -75,6 +75,7 @@ private:
     std::chrono::steady_clock::time_point _next_frame{};
     std::string _shot_path;
     std::function<void(bool, const std::string&)> _shot_done;
+    std::uint64_t _touch_requests_seen = 0;  // the game's emulation requests applied so far
 };
 
 }  // namespace velk

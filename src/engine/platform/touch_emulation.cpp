@@ -4,6 +4,18 @@
 
 namespace velk {
 
+namespace {
+bool g_requested = false;
+std::uint64_t g_requests = 0;
+}  // namespace
+
+void TouchEmulation::request(bool on) {
+    g_requested = on;
+    ++g_requests;
+}
+std::uint64_t TouchEmulation::request_count() { return g_requests; }
+bool TouchEmulation::requested() { return g_requested; }
+
 void TouchEmulation::set_enabled(bool on) {
     _enabled = on;
     if (!on) {

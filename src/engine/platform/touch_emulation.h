@@ -2,6 +2,7 @@
 // Mouse-to-touch emulation: the left mouse button acts as finger 0, so touch
 // controls can be used and tested on a desktop. The mouse events still go
 // through; the touch events follow each of them.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/input_event.h"
@@ -11,6 +12,13 @@ namespace velk {
 
 class TouchEmulation {
 public:
+    // What the game asks of the window's emulation (the game scene turns it
+    // on in touch mode); the real-time loop follows it every frame.
+    static void request(bool on);
+    static bool requested();
+    // Requests made so far: the loop applies a new one once.
+    static std::uint64_t request_count();
+
     void set_enabled(bool on);
     bool enabled() const { return _enabled; }
     // Appends ev and, when emulating, the touch event it makes.

@@ -29,6 +29,9 @@ struct CanvasDraw {
     CanvasBlend blend = CanvasBlend::ALPHA;
     bool clipped = false;
     glm::ivec4 clip{0};  // x, y, w, h in target pixels, y down
+    bool masked = false;  // a rounded-corner mask fades the pixels outside it
+    glm::vec4 mask{0.0f};  // x, y, w, h in target pixels, y down
+    float mask_radius = 0.0f;
 };
 
 struct CanvasBatch {

@@ -1203,6 +1203,8 @@ int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& t
                      batch.indices.data(), GL_STREAM_DRAW);
         glActiveTexture(GL_TEXTURE0);
         GLint mode = -1, additive = -1;
+        glUniform1f(canvas.loc("u_mask_radius"), -1.0f);
+        bool masked = false;
         for (const CanvasDraw& d : batch.draws) {
             if (d.count == 0) continue;
             if (d.clipped) {
@@ -1216,6 +1218,11 @@ int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& t
             if (m != mode) glUniform1i(canvas.loc("u_mode"), mode = m);
             GLint add = d.blend == CanvasBlend::ADDITIVE ? 1 : 0;
             if (add != additive) glUniform1i(canvas.loc("u_additive"), additive = add);
+            if (d.masked || masked) {
+                glUniform4f(canvas.loc("u_mask"), d.mask.x, d.mask.y, d.mask.z, d.mask.w);
+                glUniform1f(canvas.loc("u_mask_radius"), d.masked ? std::max(d.mask_radius, 0.0f) : -1.0f);
+                masked = d.masked;
+            }
             glBindTexture(GL_TEXTURE_2D, d.texture ? texture_id(d.texture, white_texture) : white_texture);
             glDrawElements(GL_TRIANGLES, GLsizei(d.count), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(std::size_t(d.first) * sizeof(std::uint32_t)));

@@ -463,8 +463,10 @@ layout(location = 2) in vec4 a_color;
 uniform vec2 u_target_size;
 out vec2 v_uv;
 out vec4 v_color;
+out vec2 v_pos;
 void main() {
     v_uv = a_uv;
+    v_pos = a_pos;
     v_color = a_color;
     vec2 ndc = a_pos / u_target_size * 2.0 - 1.0;
     gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
@@ -474,8 +476,11 @@ void main() {
 const char* const CANVAS_FRAGMENT = R"(
 in vec2 v_uv;
 in vec4 v_color;
+in vec2 v_pos;
 layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_texture;
+uniform vec4 u_mask;          // rounded-corner mask: x, y, w, h in target pixels
+uniform float u_mask_radius;  // below 0: no mask
 uniform int u_mode;      // 0 colour, 1 straight-alpha texture, 2 coverage in alpha
 uniform int u_additive;  // adds colour, keeps the coverage below
 void main() {
@@ -485,6 +490,12 @@ void main() {
         c = vec4(t.rgb * t.a, t.a) * v_color;
     } else if (u_mode == 2) {
         c = v_color * texture(u_texture, v_uv).a;
+    }
+    if (u_mask_radius >= 0.0) {
+        vec2 half_size = u_mask.zw * 0.5;
+        vec2 q = abs(v_pos - (u_mask.xy + half_size)) - half_size + u_mask_radius;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_mask_radius;
+        c *= 1.0 - smoothstep(-1.0, 0.5, d);
     }
     if (u_additive != 0) c.a = 0.0;
     frag_color = c;

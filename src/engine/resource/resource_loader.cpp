@@ -21,6 +21,11 @@ struct Request {
     std::shared_ptr<const PackedScene> result;  // written by the worker before `finished`
     std::string error;
     std::thread worker;
+    // A request nobody took (the game quit while a scene was loading or
+    // waiting to be picked up) still owns its worker: wait for it.
+    ~Request() {
+        if (worker.joinable()) worker.join();
+    }
 };
 
 struct Registry {

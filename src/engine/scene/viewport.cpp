@@ -57,6 +57,7 @@ void Viewport::set_size(glm::ivec2 size) {
     if (size == _size) return;
     _size = size;
     _texture->bind_view_target(_view_id, _size.x, _size.y);
+    size_changed.emit();
 }
 
 Camera3D* Viewport::camera() const { return _camera.get(); }

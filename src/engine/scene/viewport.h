@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/signal.h"
 #include "engine/render/backend.h"
 
 namespace velk {
@@ -30,6 +31,8 @@ public:
 
     glm::ivec2 size() const { return _size; }
     void set_size(glm::ivec2 size);
+    // After every change of size (the window's visible size, for the main view).
+    Signal<> size_changed;
     RenderSettings settings;
     UpdateMode update_mode = UpdateMode::ALWAYS;
     // Lets a ONCE viewport draw again at the next render.

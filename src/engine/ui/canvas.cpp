@@ -183,6 +183,12 @@ void Canvas::push_transform(const Transform2D& t) { add(CanvasOp::PUSH_TRANSFORM
 void Canvas::pop_transform() { add(CanvasOp::POP_TRANSFORM); }
 void Canvas::push_clip(const Rect2& r) { add(CanvasOp::PUSH_CLIP).rect = r; }
 void Canvas::pop_clip() { add(CanvasOp::POP_CLIP); }
+void Canvas::push_rounded_mask(const Rect2& r, float radius) {
+    CanvasCommand& k = add(CanvasOp::PUSH_MASK);
+    k.rect = r;
+    k.radius = radius;
+}
+void Canvas::pop_rounded_mask() { add(CanvasOp::POP_MASK); }
 void Canvas::set_blend(CanvasBlend b) { add(CanvasOp::SET_BLEND).blend = b; }
 
 // --- geometry helpers ------------------------------------------------------
@@ -251,6 +257,7 @@ void triangulate(const std::vector<glm::vec2>& pts, std::vector<std::uint32_t>& 
 void CanvasBatcher::begin(const Texture* tex, bool coverage) {
     auto& draws = _out.draws;
     glm::ivec4 clip{0};
+    const glm::vec4 mask = _state.masked ? glm::vec4(_state.mask.pos, _state.mask.size) : glm::vec4(0.0f);
     if (_state.clipped) {
         glm::vec2 a = glm::floor(_state.clip.pos), b = glm::ceil(_state.clip.end());
         clip = glm::ivec4(int(a.x), int(a.y), std::max(0, int(b.x - a.x)), std::max(0, int(b.y - a.y)));
@@ -258,7 +265,8 @@ void CanvasBatcher::begin(const Texture* tex, bool coverage) {
     if (!draws.empty()) {
         const CanvasDraw& d = draws.back();
         if (d.texture == tex && d.coverage == coverage && d.blend == _blend && d.clipped == _state.clipped &&
-            (!d.clipped || d.clip == clip))
+            (!d.clipped || d.clip == clip) && d.masked == _state.masked &&
+            (!d.masked || (d.mask == mask && d.mask_radius == _state.mask_radius)))
             return;
         if (d.count == 0) draws.pop_back();
     }
@@ -269,6 +277,9 @@ void CanvasBatcher::begin(const Texture* tex, bool coverage) {
     d.blend = _blend;
     d.clipped = _state.clipped;
     d.clip = clip;
+    d.masked = _state.masked;
+    d.mask = mask;
+    d.mask_radius = _state.mask_radius;
     draws.push_back(d);
 }
 
@@ -479,8 +490,15 @@ void CanvasBatcher::add(const Canvas& canvas, const Transform2D& base, const Rec
                 _state.clipped = true;
                 continue;
             }
+            case CanvasOp::PUSH_MASK:
+                _stack.push_back(_state);
+                _state.masked = true;
+                _state.mask = xf.apply(k.rect);
+                _state.mask_radius = k.radius * s;
+                continue;
             case CanvasOp::POP_TRANSFORM:
             case CanvasOp::POP_CLIP:
+            case CanvasOp::POP_MASK:
                 if (!_stack.empty()) {
                     _state = _stack.back();
                     _stack.pop_back();

@@ -41,6 +41,8 @@ enum class CanvasOp {
     PUSH_CLIP,      // rect
     POP_CLIP,
     SET_BLEND,      // blend
+    PUSH_MASK,      // rect, radius: a rounded-corner mask
+    POP_MASK,
 };
 
 struct CanvasCommand {
@@ -104,6 +106,11 @@ public:
     void pop_transform();
     void push_clip(const Rect2& r);
     void pop_clip();
+    // Until the matching pop, every pixel's opacity is multiplied by
+    // 1 - smoothstep(-1, 0.5, d), d its signed distance in pixels from the
+    // rectangle with rounded corners of this radius (negative inside).
+    void push_rounded_mask(const Rect2& r, float radius);
+    void pop_rounded_mask();
     void set_blend(CanvasBlend b);
 
 private:
@@ -140,6 +147,9 @@ private:
         Transform2D xf;
         bool clipped = false;
         Rect2 clip;
+        bool masked = false;
+        Rect2 mask;
+        float mask_radius = 0.0f;
     };
     void begin(const Texture* tex, bool coverage);
     std::uint32_t vertex(glm::vec2 p, glm::vec4 c, glm::vec2 uv = {0, 0});
