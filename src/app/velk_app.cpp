@@ -7,6 +7,7 @@
 #include "engine/core/switches.h"
 #include "engine/platform/device.h"
 #include "game/flow/ui_kit.h"
+#include "game/quality/quality_apply.h"
 #include "game/quality/quality_manager.h"
 #include "game/scene/scene_builder.h"
 
@@ -38,6 +39,7 @@ std::unique_ptr<VelkApp> VelkApp::create(const AppOptions& options, std::string*
     std::unique_ptr<VelkApp> app(new VelkApp());
     app->_options = options;
     if (options.emulate_touch) CommandLine::set_user_args({CommandLine::EMULATE_TOUCH});
+    QualityManager::follow_settings();
     if (!options.headless) {
         WindowOptions wo;
         wo.size = options.size;
