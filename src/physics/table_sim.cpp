@@ -185,8 +185,8 @@ void TableSim::advance(double dt) {
         double horizon = remaining;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
-            if (b->state == SimBall::POCKETED) {
-                _tte[i] = INF;
+            if (b->state == SimBall::POCKETED || b->state == SimBall::STATIONARY) {
+                _tte[i] = INF;  // what time_to_event and accel answer for them
                 _ax[i] = _ay[i] = 0.0;
                 continue;
             }
@@ -229,7 +229,12 @@ void TableSim::advance(double dt) {
         }
 
         const double step = kind == NONE ? horizon : best;
-        for (SimBall* b : _bp) b->advance(step);
+        for (SimBall* b : _bp) {
+            if (b->state == SimBall::STATIONARY)
+                b->time += step;  // all its advance would do
+            else
+                b->advance(step);
+        }
         time += step;
         remaining -= step;
         // Only a ball whose motion changed at this instant can have come to
