@@ -15,6 +15,7 @@
 #include "game/flow/confirm_dialog.h"
 #include "game/flow/flow_button.h"
 #include "game/flow/flow_choice.h"
+#include "game/flow/flow_game.h"
 #include "game/flow/main_menu.h"
 #include "game/flow/mode_preview.h"
 #include "game/flow/mode_setup.h"
@@ -169,6 +170,8 @@ TEST_F(VelkWindow, SplashMenuSetUpAndAGame) {
     click(setup->cards[0]);
     ASSERT_TRUE(frames_until([&] { return root().state == S::GAME; }, 2000)) << root().state_name();
     EXPECT_EQ(root().config, MatchConfig::single(0, "9ball"));
+    // The opening rack takes any press as "skip": let it play out first.
+    ASSERT_TRUE(frames_until([&] { return !root().flow_game()->intro_playing(); }, 3000));
     frames(30);
     Image g = shot("04_game");
     // The green cloth fills the middle of the view; the menu button sits bottom left.

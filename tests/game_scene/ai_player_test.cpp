@@ -223,6 +223,9 @@ TEST_P(SceneGames, ComputerAgainstComputerToTheEnd) {
     second->setup(root, root->view, root->input, root->spin, root->parts.match_ctl, root->parts.chalk_ctl);
     second->set_difficulty(2);
     second->set_enabled(true);
+    // A counting clock: the games do not depend on the machine's speed.
+    int64_t clock = 0;
+    for (AIPlayer* ai : {root->parts.ai, second}) ai->clock_us = [&clock] { return clock += 5; };
     MatchController* ctl = root->parts.match_ctl;
     int results = 0;
     ctl->result_applied.connect([&](const ShotResult&) {

@@ -4,12 +4,19 @@
 # The font cache is a temporary folder.
 # Usage: setup_test.sh <path to setup.sh>
 set -uo pipefail
-setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 bash=$(command -v bash)
 grep=$(command -v grep)
 sed=$(command -v sed)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A copy of the project's scripts, with the JavaScript client installed from its
+# lock, so nothing the stand-ins write lands in the source tree.
+src=$(cd "$(dirname "$1")/.." && pwd)
+mkdir -p "$work/root/tests/server/js/node_modules"
+cp -r "$src/scripts" "$work/root/scripts"
+cp "$src/tests/server/js/package-lock.json" "$work/root/tests/server/js/"
+cp "$src/tests/server/js/package-lock.json" "$work/root/tests/server/js/node_modules/.velk-lock"
+setup=$work/root/scripts/$(basename "$1")
 bin=$work/bin
 mkdir -p "$bin"
 ln -s "$(command -v env)" "$bin/env"

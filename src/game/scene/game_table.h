@@ -182,6 +182,11 @@ public:
     bool set_zoom(double zoom, double zoom_target, bool drop_anchor) override;
     std::optional<Transform3D> base_camera_transform() const override;
     void apply_camera() override;
+    int camera_view() const override { return rig.camera_view; }
+    std::optional<UILayout::Insets> insets_override() const override { return flow_insets; }
+#ifdef VELK_SCENE_TURN_TIMER
+    TurnTimer* turn_timer() override { return parts.turn_timer; }
+#endif
 
     // --- FlowGame ---
     void apply_match_config(const MatchConfig& config) override;
@@ -211,9 +216,9 @@ public:
     bool zoom_locked() const;
     void zoom_home();
     void set_camera_view(int view, bool animate = true);
-    void toggle_camera_view();
-    void reset_view() { zoom_home(); }
-    bool view_is_modified() const;
+    void toggle_camera_view() override;
+    void reset_view() override { zoom_home(); }
+    bool view_is_modified() const override;
     void set_free_mode(bool on);
     // One frame of the rig: the view blend, then the zoom easing.
     void step_camera(double dt);
