@@ -16,6 +16,7 @@
 #include "game/scene/game_scene.h"
 #include "game/table/table_view.h"
 #include "game/ui/translation_service.h"
+#include "game/ui/ui_theme.h"
 #include "online/json_read.h"
 #include "online/match_client.h"
 #include "online/match_message.h"
@@ -79,6 +80,7 @@ void OnlineGame::_ready() {
         label->set_offset(Side::TOP, NOTICE_TOP_PX);
         label->set_offset(Side::BOTTOM, NOTICE_TOP_PX + 40.0f);
         label->set_align(TextAlign::CENTER);
+        label->set_font(UITheme::stack());
         label->set_font_size(26.0f);
         label->set_color({1.0f, 1.0f, 1.0f, 0.95f});
         label->set_outline(5.0f, {0.0f, 0.0f, 0.0f, 0.8f});

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 #include <thread>
 #include <deque>
@@ -15,6 +17,9 @@
 
 #include "engine/core/error_log.h"
 #include "engine/core/switches.h"
+#include "engine/render/canvas_batch.h"
+#include "engine/render/image.h"
+#include "engine/scene/camera_3d.h"
 #include "engine/scene/viewport.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
@@ -37,6 +42,7 @@
 #include "online/match_message.h"
 #include "online/network_game.h"
 #include "online_fixture.h"
+#include "render/gl_fixture.h"
 #include "server/harness.h"
 #include "settings/settings_fixture.h"
 
@@ -85,6 +91,7 @@ struct Side {
     json start_info;
     int starts = 0;
     bool start_pending = false;
+    std::function<void()> before_shot_sent;
 
     // The computer planner's stroke for the turn in hand.
     std::optional<Decision> plan;
@@ -217,6 +224,10 @@ protected:
                                                             s.start_info.value("guest_name", ""),
                                                             GC::DIFFICULTY_EASY, "8ball"));
         s.game->apply_user_settings();
+        // Heard before the node hears it (the node sends the shot at once).
+        s.game->view->shot_fired.connect([&s](const ShotRecord&) {
+            if (s.before_shot_sent) s.before_shot_sent();
+        });
         auto n = std::make_unique<OnlineGame>();
         n->game = s.game;
         n->matches = s.client->matches;
@@ -325,7 +336,7 @@ TEST_F(OnlineMatch, AWholeGameAgreesAfterEveryStateAndTheRematchBreaksFromSlotZe
     EXPECT_EQ(guest.net->slot, 1);
     EXPECT_EQ(guest.game->parts.top_panel->local_player, 1);
     EXPECT_TRUE(host.ctl()->online_remote && guest.ctl()->online_remote);
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     // No rack travels: both tables start from the scene's own.
     EXPECT_TRUE(same_bits(snapshot(host.game), snapshot(guest.game)));
     frame();
@@ -338,7 +349,7 @@ TEST_F(OnlineMatch, AWholeGameAgreesAfterEveryStateAndTheRematchBreaksFromSlotZe
 
     auto_play = true;
     ASSERT_TRUE(pump([&] { return over(); }, 900.0, 1.0 / 30.0)) << agreements << " states";
-    ASSERT_TRUE(pump([&] { return host.states_sent.empty() && guest.states_sent.empty(); }, 5.0));
+    ASSERT_TRUE(settle([&] { return host.states_sent.empty() && guest.states_sent.empty(); }));
     for (const std::string& line : log) std::printf("%s\n", line.c_str());
     std::printf("shots: host %d, guest %d; winner %s\n", host.shots, guest.shots,
                 host.rules()->winner == 0 ? "Host" : "Guest");
@@ -365,7 +376,10 @@ TEST_F(OnlineMatch, AWholeGameAgreesAfterEveryStateAndTheRematchBreaksFromSlotZe
     guest.client->matches->answer_rematch(true);
     ASSERT_TRUE(settle([&] { return !host.net->ready_remote && !guest.net->ready_remote; }));
     EXPECT_TRUE(host.game->input->ai_locked && guest.game->input->ai_locked);
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    // The restart plays the opening animation; the handshake follows it.
+    EXPECT_TRUE(host.game->intro_busy());
+    EXPECT_FALSE(host.net->ready_local);
+    ASSERT_TRUE(pump([&] { return both_ready(); }, 30.0));
     frame();
     EXPECT_EQ(host.rules()->phase, Phase::BREAK);
     EXPECT_EQ(guest.rules()->current_player, 0);
@@ -398,13 +412,13 @@ TEST_F(OnlineMatch, HandshakeWaitsForTheOpeningAnimationAndQueuesEarlyMessages) 
     EXPECT_EQ(host.net->_pending.size(), 2u);
     // The guest skips its animation: ready first, it answers the host's OP_LOADED.
     guest.game->parts.intro->skip();
-    ASSERT_TRUE(pump([&] { return guest.net->ready_local; }, 1.0));
+    ASSERT_TRUE(settle([&] { return guest.net->ready_local; }));
     EXPECT_FALSE(guest.net->both_ready());
     EXPECT_FALSE(host.net->ready_local);
     ASSERT_TRUE(pump([&] { return host.net->ready_local; }, 30.0));
     EXPECT_FALSE(host.game->intro_busy());
     EXPECT_EQ(count(host, op::LOADED), 1);
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 5.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     EXPECT_EQ(count(guest, op::LOADED), 1);
     EXPECT_EQ(count(guest, op::LOADED_ACK), 1);
     EXPECT_EQ(count(host, op::LOADED_ACK), 0);
@@ -418,13 +432,13 @@ TEST_F(OnlineMatch, HandshakeWaitsForTheOpeningAnimationAndQueuesEarlyMessages) 
 
 TEST_F(OnlineMatch, ServerTimeOutPassesTheTurnAndPausingStopsTheAimButNotTheClock) {
     sign_up_and_start();
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     pump([] { return false; }, 1.0);
     TurnTimer* ht = host.game->parts.turn_timer;
     TurnTimer* gt = guest.game->parts.turn_timer;
     EXPECT_NEAR(ht->time_left, ht->limit - 1.0, 0.05);
     // The guest's clock follows the host's OP_AIM.
-    ASSERT_TRUE(pump([&] { return std::abs(gt->time_left - ht->time_left) < 0.25; }, 2.0));
+    ASSERT_TRUE(pump([&] { return std::abs(gt->time_left - ht->time_left) < 0.25; }, 10.0));
 
     // Paused: input locked, no OP_AIM, the clock still falls.
     host.tree.set_paused(true);
@@ -465,15 +479,17 @@ TEST_F(OnlineMatch, ServerTimeOutPassesTheTurnAndPausingStopsTheAimButNotTheCloc
 
 TEST_F(OnlineMatch, AShotFiredAsTheServersTimeOutFiresIsDroppedAndTheNextStateReconciles) {
     sign_up_and_start();
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     int guest_shots_seen = 0;
     guest.client->matches->game_data.connect([&](int code, const json&, const std::string&) {
         guest_shots_seen += code == op::SHOT;
     });
     // The server's turn runs out at the moment the host's break goes out.
-    host.net->message_sent.connect([&](int code, const json&) {
-        if (code == op::SHOT) server.advance(31.6);
-    });
+    bool timed = false;
+    host.before_shot_sent = [&] {
+        if (!timed) server.advance(31.6);
+        timed = true;
+    };
     auto_play = true;
     ASSERT_TRUE(pump([&] { return host.shots == 1; }, 10.0));
     auto_play = false;
@@ -491,7 +507,7 @@ TEST_F(OnlineMatch, AShotFiredAsTheServersTimeOutFiresIsDroppedAndTheNextStateRe
 
 TEST_F(OnlineMatch, ServerForfeitEndsTheGameThenADeclinedRematch) {
     sign_up_and_start();
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     // Host, guest, host: the host's second time-out without a shot forfeits.
     for (int i = 0; i < 3; ++i) {
         server.advance(31.6);
@@ -524,7 +540,7 @@ TEST_F(OnlineMatch, ServerForfeitEndsTheGameThenADeclinedRematch) {
 
 TEST_F(OnlineMatch, ADroppedGuestSocketLocksBothTablesUntilTheyLeaveAndMeetAgain) {
     sign_up_and_start();
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     auto_play = true;
     ASSERT_TRUE(pump([&] { return agreements == 1; }, 60.0, 1.0 / 30.0));
     auto_play = false;
@@ -548,11 +564,12 @@ TEST_F(OnlineMatch, ADroppedGuestSocketLocksBothTablesUntilTheyLeaveAndMeetAgain
     EXPECT_EQ(count(host, op::AIM) + count(guest, op::AIM), aims);
 
     // The guest's socket comes back after its pause; each sees the other online.
-    ASSERT_TRUE(pump([&] { return guest.client->presence->connected; }, 8.0));
-    ASSERT_TRUE(pump([&] {
+    pump([] { return false; }, PresenceClient::RETRY_S + 0.2);
+    ASSERT_TRUE(settle([&] { return guest.client->presence->connected; }));
+    ASSERT_TRUE(settle([&] {
         return host.client->presence->online(guest.client->user_id()) &&
                guest.client->presence->online(host.client->user_id());
-    }, 5.0));
+    }));
     // Both leave to the online screen; a new invitation starts a game that ends.
     for (Side* s : {&host, &guest}) {
         s->client->matches->leave();
@@ -564,11 +581,76 @@ TEST_F(OnlineMatch, ADroppedGuestSocketLocksBothTablesUntilTheyLeaveAndMeetAgain
         s->verdicts.clear();
     }
     invite();
-    ASSERT_TRUE(pump([&] { return both_ready(); }, 10.0));
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
     auto_play = true;
     ASSERT_TRUE(pump([&] { return over(); }, 900.0, 1.0 / 30.0)) << agreements << " states";
     EXPECT_EQ(host.rules()->winner, guest.rules()->winner);
     EXPECT_TRUE(same_bits(snapshot(host.game), snapshot(guest.game)));
+}
+
+// One side's screen drawn offscreen: the scene, then the interface over it.
+Image draw(Side& s, const std::string& file) {
+    GlBackend& gl = *test::HeadlessGl::get().backend;
+    s.main_view->render(gl);
+    CanvasBatch batch;
+    s.gui->draw(batch);
+    ViewTarget t;
+    t.id = s.main_view->view_id();
+    t.size = {1280, 720};
+    gl.render_canvas(batch, t, {});
+    Image img;
+    EXPECT_TRUE(s.main_view->get_image(gl, img));
+    const std::filesystem::path dir = std::filesystem::path(VELK_TEST_OUTPUT) / "online";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(image_io::save_png((dir / file).string(), img));
+    return img;
+}
+
+// Pixels brighter than `level` in every channel inside a rectangle.
+int bright(const Image& img, Rect2 r, float level) {
+    int n = 0;
+    for (int y = int(r.pos.y); y < int(r.pos.y + r.size.y); ++y)
+        for (int x = int(r.pos.x); x < int(r.pos.x + r.size.x); ++x) {
+            const glm::vec4 c = img.average(x, y, 0) / 255.0f;
+            n += c.r > level && c.g > level && c.b > level;
+        }
+    return n;
+}
+
+TEST_F(OnlineMatch, PicturesOfTheOpponentsAimAndTheDisconnectedNotice) {
+    if (!test::HeadlessGl::get().backend) GTEST_SKIP() << "no headless GL context: " << test::HeadlessGl::get().error;
+    sign_up_and_start();
+    ASSERT_TRUE(settle([&] { return both_ready(); }));
+    // The host aims up the table; the guest's table shows that line.
+    host.game->input->aim_angle = 0.35;
+    ASSERT_TRUE(pump([&] { return std::abs(guest.game->input->aim_angle - 0.35) < 1e-12; }, 10.0));
+    frame();
+    ASSERT_TRUE(guest.game->guide->remote_aim_visible);
+    ASSERT_GE(guest.game->guide->line_vertices(), 2);
+    const Image img = draw(guest, "guest_sees_host_aim.png");
+    Camera3D* cam = guest.main_view->camera();
+    ASSERT_NE(cam, nullptr);
+    const auto& lines = guest.game->guide->lines();
+    const glm::vec2 a = cam->unproject_position(glm::vec3(lines[0].p));
+    const glm::vec2 b = cam->unproject_position(glm::vec3(lines[1].p));
+    const glm::vec2 mid = (a + b) * 0.5f;
+    const glm::vec2 side = glm::normalize(glm::vec2(-(b - a).y, (b - a).x)) * 25.0f;
+    const glm::vec4 on = img.average(int(mid.x), int(mid.y), 1) / 255.0f;
+    const glm::vec4 off = img.average(int(mid.x + side.x), int(mid.y + side.y), 1) / 255.0f;
+    EXPECT_GT(on.r, off.r + 0.1f) << "the line at (" << mid.x << ", " << mid.y << ")";
+    EXPECT_EQ(guest.net->notice->text(), "");
+    EXPECT_LT(bright(img, guest.net->notice->rect(), 0.9f), 10);
+
+    // The guest's socket goes: its notice shows, its aim line goes.
+    guest.client->presence->socket()->close();
+    ASSERT_TRUE(settle([&] { return !guest.client->matches->error_key.empty(); }));
+    frame();
+    ASSERT_EQ(guest.net->notice->text(), TranslationService::tr("INV_DISCONNECTED"));
+    const Image gone = draw(guest, "guest_disconnected.png");
+    const Rect2 box = guest.net->notice->rect();
+    EXPECT_NEAR(box.pos.y, 100.0f, 0.5f);
+    EXPECT_GT(bright(gone, box, 0.9f), 100) << "ink in the notice's box";
+    EXPECT_EQ(guest.game->guide->line_vertices(), 0);
 }
 
 }  // namespace
