@@ -1,14 +1,19 @@
 // Steps the real match scene at 1/60 s: computer against computer, or a
-// scripted player (mouse and key events into the shot input) against the
-// computer, on the null backends, offscreen through EGL or in a window.
-// One line per game; with --screenshot, the first human aiming frame.
+// scripted player (mouse events, or in touch mode finger events, into the
+// shot input and the phone controls) against the computer, on the null
+// backends, offscreen through EGL or in a window; in any language, with any
+// safe-area insets. One line per game; with --screenshot, the first human
+// aiming frame with the whole display over the table.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <fmt/ranges.h>
 
 #include "engine/core/error_log.h"
 #include "engine/core/headless_loop.h"
@@ -34,6 +39,9 @@
 #include "game/scene/game_table.h"
 #include "game/scene/scene_builder.h"
 #include "game/table/table_view.h"
+#include "game/touch/touch_hud.h"
+#include "game/touch/touch_power_bar.h"
+#include "game/ui/locale_manager.h"
 #include "physics/table_layout.h"
 
 namespace {
@@ -60,7 +68,8 @@ public:
         if (++_wait < 20) return;  // a human's pause between what happens and what they do
         _wait = 0;
         if (view->state == TableView::State::PLACING) {
-            click(MouseButton::LEFT, screen(ctl->ghost_pos()));
+            // A tap away from the ghost ball confirms it on the phone.
+            click(MouseButton::LEFT, screen(in->is_touch_mode() ? ctl->ghost_pos() + Vec2{0.0, 0.3} : ctl->ghost_pos()));
             return;
         }
         if (view->state != TableView::State::AIMING || in->locked) return;
@@ -98,11 +107,15 @@ public:
                 return;
             }
         }
+        const Vec2 dir = (best - cue->pos()) / std::max((best - cue->pos()).length(), 1e-9);
+        if (in->is_touch_mode()) {
+            touch_shot(*in, cue->pos(), dir);
+            return;
+        }
         const Vec2f at = screen(best);
         motion(at);
         button(MouseButton::RIGHT, true, at);
         // Pull back along the aim: about a third of full power.
-        const Vec2 dir = (best - cue->pos()) / std::max((best - cue->pos()).length(), 1e-9);
         const Vec2f back = screen(best - dir * 0.12);
         motion(back);
         button(MouseButton::RIGHT, false, back);
@@ -128,9 +141,43 @@ private:
         _tree.push_input(e);
     }
     void click(MouseButton b, Vec2f at) {
+        if (_root.input->is_touch_mode()) {
+            finger(true, at);
+            finger(false, at);
+            return;
+        }
         motion(at);
         button(b, true, at);
         button(b, false, at);
+    }
+    void finger(bool pressed, Vec2f at) {
+        TouchEvent e;
+        e.position = at;
+        e.pressed = pressed;
+        _tree.push_input(e);
+    }
+    void drag(Vec2f at) {
+        TouchDragEvent e;
+        e.position = at;
+        _tree.push_input(e);
+    }
+    // On the phone: a finger on the table turns the aim round the cue ball
+    // (in small steps along an arc), then the power bar is pulled halfway and let go.
+    void touch_shot(const ShotInput& in, Vec2 cue, Vec2 want) {
+        constexpr double reach = 0.3;  // m from the cue ball, beyond the aim's slow zone
+        const double from = in.aim_angle, to = std::atan2(want.y, want.x);
+        const double turn = std::remainder(to - from, 2 * M_PI);
+        auto at = [&](double a) { return screen(cue + Vec2{std::cos(a), std::sin(a)} * reach); };
+        finger(true, at(from));
+        for (int i = 1; i <= 16; ++i) drag(at(from + turn * i / 16));
+        finger(false, at(to));
+        TouchPowerBar* bar = _root.parts.touch_hud ? _root.parts.touch_hud->power : nullptr;
+        if (!bar) return;
+        const Rect2 r = bar->get_global_rect();
+        const float x = r.pos.x + r.size.x / 2, top = r.pos.y + float(bar->handle_d() / 2);
+        finger(true, {x, top});
+        for (int i = 1; i <= 8; ++i) drag({x, top + float(bar->track_len() * 0.5 * i / 8)});
+        finger(false, {x, top + float(bar->track_len() * 0.5)});
     }
 
     SceneTree& _tree;
@@ -143,9 +190,10 @@ private:
 int main(int argc, char** argv) {
     CLI::App app{"Plays matches in the real game scene, stepped at 1/60 s."};
     std::string mode = "8ball", players = "cpu,cpu", size = "1920x1080", screenshot;
+    std::string lang, insets;
     int difficulty = 1, games = 1, quality = 0;
     int64_t seed = 1;
-    bool offscreen = false, windowed = false;
+    bool offscreen = false, windowed = false, touch = false;
     double max_minutes = 20.0;
     app.add_option("--mode", mode, "8ball, 9ball, snooker, carom or carom3")
         ->check(CLI::IsMember({"8ball", "9ball", "snooker", "carom", "carom3"}));
@@ -157,14 +205,32 @@ int main(int argc, char** argv) {
     app.add_option("--size", size, "view size WxH");
     app.add_option("--screenshot", screenshot, "PNG of the first human aiming frame (needs --offscreen)");
     app.add_option("--max-minutes", max_minutes, "simulated minutes per game before giving up")->check(CLI::Range(0.1, 600.0));
+    app.add_option("--lang", lang, "interface language for this run (not saved)");
+    app.add_flag("--touch", touch, "touch mode: the phone controls and layout");
+    app.add_option("--insets", insets, "safe-area insets L,T,R,B in pixels, in place of the measured ones");
     app.add_flag("--offscreen", offscreen, "render through EGL (Mesa's software renderer)");
     app.add_flag("--window", windowed, "render into a window (every 30th frame and the screenshot)");
+    std::optional<UILayout::Insets> inset_values;
     try {
         app.parse(argc, argv);
         int w = 0, h = 0;
         if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
             throw CLI::ValidationError("--size", "must be WxH, 64..8192 each");
         if (offscreen && windowed) throw CLI::ValidationError("--offscreen", "excludes --window");
+        if (!insets.empty()) {
+            double l = 0, t = 0, r = 0, b = 0;
+            char rest = 0;
+            if (std::sscanf(insets.c_str(), "%lf,%lf,%lf,%lf%c", &l, &t, &r, &b, &rest) != 4 || l < 0 || t < 0 ||
+                r < 0 || b < 0 || l + r >= w || t + b >= h)
+                throw CLI::ValidationError("--insets", "must be L,T,R,B, each 0 or more, leaving part of the view");
+            inset_values = UILayout::Insets{l, t, r, b};
+        }
+        if (!lang.empty()) {
+            LocaleManager::load_translations();
+            const auto codes = LocaleManager::supported();
+            if (std::find(codes.begin(), codes.end(), lang) == codes.end())
+                throw CLI::ValidationError("--lang", "no catalogue for \"" + lang + "\"; one of: " + fmt::format("{}", fmt::join(codes, ", ")));
+        }
         if (!screenshot.empty() && !offscreen && !windowed)
             throw CLI::ValidationError("--screenshot", "needs --offscreen or --window");
     } catch (const CLI::ParseError& e) {
@@ -238,7 +304,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     GameTable* root = scene.get();
+    root->flow_insets = inset_values;
     tree.root()->add_child(std::move(scene));
+    // After the scene's start-up, which applies the saved language and input mode.
+    if (!lang.empty()) LocaleManager::set_language(lang, false);
+    if (touch) root->input->set_mode(ShotInput::Mode::TOUCH);
     const bool script = players == "script,cpu";
     root->apply_match_config(MatchConfig::single(difficulty, mode));
     root->apply_user_settings();

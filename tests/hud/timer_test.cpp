@@ -190,6 +190,34 @@ TEST_F(TimerTest, FrozenWhenItIsNotAHumansTurnToAim) {
     EXPECT_NEAR(timer->time_left, 30.0, 2 * FRAME);
 }
 
+// A scratch hands the opponent the cue ball while the cue ball still falls
+// into the pocket: the new turn's clock waits for the fall to end.
+TEST_F(TimerTest, HoldsWhileAPocketDropRuns) {
+    strike({1.0, 0.0}, 5.4);  // the break
+    ASSERT_EQ(view->state, TableView::State::AIMING);
+    const Vec2 from{1.0, -0.4}, corner{1.27, -0.635};
+    view->revive_ball(0, from);
+    view->strike_cue(Coords::dir_to_scene((corner - from) * (1.0 / (corner - from).length())), 2.0, {0.0, 0.0});
+    run_shot();
+    ASSERT_TRUE(results.back().ball_in_hand) << "a scratch";
+    ASSERT_EQ(view->state, TableView::State::PLACING);
+    ASSERT_GT(view->drops.active_count(), 0) << "the cue ball is still falling";
+    EXPECT_FALSE(timer->is_running());
+    const double start = timer->time_left;
+    EXPECT_EQ(start, timer->limit);
+    int held = 0;
+    while (view->drops.active_count() > 0 && held < 120) {
+        tree.step(FRAME);
+        if (view->drops.active_count() > 0) EXPECT_EQ(timer->time_left, start) << "frame " << held;
+        ++held;
+    }
+    EXPECT_GT(held, 1);
+    EXPECT_LT(held, 120) << "the fall ends";
+    tree.step(FRAME);
+    EXPECT_TRUE(timer->is_running());
+    EXPECT_LT(timer->time_left, start) << "the placement's clock runs once the ball is gone";
+}
+
 TEST_F(TimerTest, BigDigitOpacityAndOverlay) {
     EXPECT_EQ(TimerHUD::big_alpha(5.0), 0.0);
     EXPECT_NEAR(TimerHUD::big_alpha(4.5), 0.5, 1e-12);

@@ -99,7 +99,8 @@ TEST_F(PanelTest, DesktopGeometry) {
 
 TEST_F(PanelTest, PhoneGeometry) {
     gui->set_view_size({2400, 1080});
-    panel->insets_source = [] { return std::optional<UILayout::Insets>(UILayout::Insets{96, 0, 0, 48}); };
+    // The scene root's insets, as the phone controls read them.
+    host->insets = UILayout::Insets{96, 0, 0, 48};
     panel->set_notice_area(Rect2(324, 67.44f, 1752, 945.12f), true);
     EXPECT_TRUE(panel->cards[0]->compact_profile);
     EXPECT_RECT(panel->cards[0]->rect(), 115.44f, 19.44f, 189.12f, 120.0f);

@@ -408,6 +408,36 @@ TEST_F(WidgetsTest, ChalkButtonLevelsAndPresses) {
     EXPECT_EQ(b->glow_alpha(), 0.0);
 }
 
+// The generated cube pictures: half chalk draws the worn one at 0.75 under the
+// fresh one at 0.5, 0.92 of the button, brightened; after two shadow passes.
+TEST_F(WidgetsTest, ChalkButtonShowsItsPictures) {
+    Gui gui(tree, {800, 600});
+    auto* b = tree.root()->add_child(std::make_unique<ChalkButton>());
+    b->set_rect(Rect2(100, 100, 92.07f, 92.07f));
+    b->set_state(0.5, true, false);
+    Canvas cv;
+    b->draw_into(cv);
+    std::vector<const CanvasCommand*> pics;
+    for (const auto& k : cv.commands())
+        if (k.op == CanvasOp::TEXTURE && k.texture != ChalkButton::glow_texture()) pics.push_back(&k);
+    ASSERT_EQ(pics.size(), 6u) << "shadow, shadow, picture; worn and fresh each";
+    const CanvasCommand& worn = *pics[4];
+    const CanvasCommand& fresh = *pics[5];
+    ASSERT_TRUE(worn.texture && fresh.texture);
+    EXPECT_NE(worn.texture, fresh.texture);
+    EXPECT_EQ(fresh.texture->width(), 256);
+    const float ic = 92.07f * 0.92f;
+    for (const CanvasCommand* k : {&worn, &fresh}) {
+        EXPECT_NEAR(k->rect.pos.x, (92.07f - ic) / 2, 1e-3);
+        EXPECT_NEAR(k->rect.size.x, ic, 1e-3);
+        EXPECT_NEAR(k->color.r, 1.16, 1e-5);
+    }
+    EXPECT_NEAR(worn.color.a, 0.75, 1e-6);
+    EXPECT_NEAR(fresh.color.a, 0.5, 1e-6);
+    EXPECT_EQ(pics[0]->color.r, 0.0f) << "the shadow is tinted black";
+    EXPECT_NEAR(pics[0]->color.a, 0.2 * 0.75, 1e-6);
+}
+
 TEST_F(WidgetsTest, HandGeometryAndHotspots) {
     EXPECT_EQ(HandGeometry::hand_size(10), 56.0);
     EXPECT_EQ(HandGeometry::hand_size(25), 80.0);

@@ -68,6 +68,8 @@ struct MatchHost : Node3D, GameHost {
     Intro* intro() override { return the_intro; }
     AimGuide* aim_helper() override { return guide; }
     std::optional<int> aim_aid_level() const override { return aid; }
+    std::optional<UILayout::Insets> insets;
+    std::optional<UILayout::Insets> insets_override() const override { return insets; }
     bool configure_carom_table(bool on) override {
         table_swaps.push_back(on ? "carom" : "pool");
         return true;

@@ -9,6 +9,7 @@
 #include "engine/ui/gui.h"
 #include "game/audio/ui_sounds.h"
 #include "game/game_constants.h"
+#include "game/game_host.h"
 #include "game/hud/ball_icon.h"
 #include "game/hud/message_strip.h"
 #include "game/hud/notice_layout.h"
@@ -74,7 +75,14 @@ glm::vec2 TopPanel::viewport_size() const {
 }
 
 UILayout::Insets TopPanel::insets() const {
-    const std::optional<UILayout::Insets> o = insets_source ? insets_source() : insets_override;
+    std::optional<UILayout::Insets> o = insets_source ? insets_source() : insets_override;
+    // Otherwise the scene root's, which the phone controls read too.
+    if (!insets_source && !o)
+        for (const Node* n = parent(); n; n = n->parent())
+            if (const auto* host = dynamic_cast<const GameHost*>(n)) {
+                o = host->insets_override();
+                break;
+            }
     return UILayout::safe_insets(glm::dvec2(viewport_size()), o);
 }
 

@@ -55,7 +55,8 @@ public:
     std::optional<UILayout::PanelGeometry> layout;
     std::optional<UILayout::Insets> insets_override;
     // The root's insets override, read at every layout when set (as the
-    // touch controls read it), so cards and controls agree.
+    // touch controls read it), so cards and controls agree. Without it and
+    // without `insets_override`, the nearest GameHost above answers.
     std::function<std::optional<UILayout::Insets>()> insets_source;
     Rect2 notice_avail;
     bool notice_touch = false;
