@@ -390,6 +390,14 @@ double TableSim::_cushion_room(const SimBall& ball, Vec2 dir, double limit) cons
 
 void TableSim::_pocket_rested_balls(bool only_now) {
     if (table->holes.empty()) return;
+    // Pieces only grow: with the same sum as after the last whole pass no
+    // ball has changed since, and every resting one was outside the holes.
+    auto piece_sum = [this] {
+        std::int64_t sum = 0;
+        for (int i = 0; i < _n; ++i) sum += _bp[i]->piece;
+        return sum;
+    };
+    if (!only_now && piece_sum() == _hole_sum) return;
     for (int i = 0; i < _n; ++i) {
         SimBall& b = *_bp[i];
         if (b.state == SimBall::POCKETED || b.is_translating()) continue;
@@ -404,6 +412,7 @@ void TableSim::_pocket_rested_balls(bool only_now) {
         }
         if (!dropped) _hole_free[i] = b.piece;
     }
+    if (!only_now) _hole_sum = piece_sum();
 }
 
 void TableSim::_drop_ball(SimBall& ball, int hole) {

@@ -148,6 +148,7 @@ void TableSim::_ensure_cache() {
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
     _hole_free.assign(static_cast<std::size_t>(n), -1);
+    _hole_sum = std::numeric_limits<std::int64_t>::min();
 }
 
 // Keeps every ball's clock equal to the simulation clock, so that the exact

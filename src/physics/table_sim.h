@@ -171,6 +171,7 @@ private:
     // Per index: the piece at which the resting ball was last found outside
     // every hole; it cannot have moved into one without a new piece.
     std::vector<std::int64_t> _hole_free;
+    std::int64_t _hole_sum = 0;  // sum of the pieces after the last whole pass of the hole rule
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
