@@ -52,6 +52,10 @@ public:
     // the first negative sample.
     double _worst_clearance(Vec2 centre, Vec2 dir, Vec2 offset, double elevation, double gap_min,
                             double gap_max, bool stop_at_negative = false) const;
+    // Whether no sample of that scan is negative, found without looking at
+    // most samples over the cloth or beyond the frame: there the cue's own
+    // clearance is linear along it, so the ends of such a run decide it.
+    bool _clear_fast(Vec2 centre, Vec2 dir, Vec2 offset, double elevation, double gap_min, double gap_max) const;
 };
 
 }  // namespace velk

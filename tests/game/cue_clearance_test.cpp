@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,71 @@ TEST(CueClearance, LowestElevationOverTheFixtureRail) {
                 EXPECT_FALSE(box.is_clear(c.centre, c.dir, c.offset, e.min - MAX_ELEVATION / 1024));
             }
         }
+    }
+}
+
+// The quick test skips the runs of samples over the cloth and beyond the
+// frame; it must give the full scan's answer for every cue, also at the
+// elevations the bisection tries, where some sample is nearly 0. Cues from
+// anywhere on the cloth (frozen to the rails too), every direction, tip
+// offsets up to 0.7 R, on the shipped tables, the fixtures and no table.
+TEST(CueClearance, QuickTestAgreesWithTheFullScan) {
+    const std::string res = VELK_RES_ROOT;
+    const struct {
+        const char* name;
+        std::string path;
+    } tables[] = {
+        {"pool", res + "/scripts/physics/table_layout.json"},
+        {"carom", res + "/scripts/game/carom_layout.json"},
+        {"box", BOX},
+        {"side pocket", SIDE},
+        {"none", std::string(VELK_FIXTURES) + "/physics/no_such_layout.json"},
+    };
+    ErrorCapture quiet;
+    std::uint64_t state = 12345;
+    auto uniform = [&state](double lo, double hi) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        const CueClearance m = CueClearance::load_default(t.path);
+        auto full = [&m](Vec2 c, Vec2 d, Vec2 o, double e) {
+            return m._worst_clearance(c, d, o, e, GC::CUE_GAP_BASE, GC::CUE_MAX_GAP) >= 0.0;
+        };
+        int mismatches = 0, raised = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const double hx = m.nose_x - C::R, hy = m.nose_y - C::R;
+            Vec2 centre{uniform(-hx, hx), uniform(-hy, hy)};
+            if (i % 5 == 0) centre.x = i % 10 == 0 ? hx : -hx;  // frozen to an end rail
+            if (i % 7 == 0) centre.y = i % 14 == 0 ? hy : -hy;  // or a side rail
+            const double a = i % 11 == 0 ? M_PI * 0.5 * (i % 4) : uniform(-M_PI, M_PI);
+            const Vec2 dir{std::cos(a), std::sin(a)};
+            const double r = 0.7 * C::R * std::sqrt(uniform(0, 1)), b = uniform(-M_PI, M_PI);
+            const Vec2 offset{r * std::cos(b), r * std::sin(b)};
+            // The bisection of min_elevation, with the full scan as its test.
+            double lo = 0.0, hi = MAX_ELEVATION;
+            std::vector<double> tried{0.0, MAX_ELEVATION, uniform(0, MAX_ELEVATION)};
+            if (!full(centre, dir, offset, 0.0) && full(centre, dir, offset, MAX_ELEVATION)) {
+                for (int k = 0; k < CueClearance::ITER; ++k) {
+                    const double mid = 0.5 * (lo + hi);
+                    tried.push_back(mid);
+                    (full(centre, dir, offset, mid) ? hi : lo) = mid;
+                }
+                ++raised;
+            }
+            for (const double e : tried)
+                if (m.is_clear(centre, dir, offset, e) != full(centre, dir, offset, e)) ++mismatches;
+            const CueClearance::Elevation got = m.min_elevation(centre, dir, offset, MAX_ELEVATION);
+            if (!full(centre, dir, offset, MAX_ELEVATION)) {
+                EXPECT_TRUE(got.limited);
+            } else {
+                EXPECT_EQ(got.min, full(centre, dir, offset, 0.0) ? 0.0 : hi) << i;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        // The sweep reaches raised and limited cues on every real table.
+        if (std::string(t.name) != "none") EXPECT_GT(raised, 50);
     }
 }
 

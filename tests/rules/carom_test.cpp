@@ -74,6 +74,7 @@ TEST(Carom, Verdicts) {
           .message_id = "MSG_TURN_PASSES"},
          1},
     };
+    ShotResult refilled;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CaromRules r;
@@ -82,6 +83,10 @@ TEST(Carom, Verdicts) {
         ShotReport rep = sequence(c.seq);
         rep.balls_off_table = c.off;
         rep.pocketed = c.pots;
+        // The same verdict into one record refilled by every case: nothing of an
+        // earlier verdict stays in it.
+        r.clone()->apply_shot_into(rep, refilled);
+        EXPECT_EQ(refilled, c.expected) << "refilled";
         EXPECT_EQ(r.apply_shot(rep), c.expected);
         EXPECT_EQ(r.current_player, c.player_after);
         EXPECT_EQ(r.scores, (std::array{c.expected.points, 0}));

@@ -402,6 +402,7 @@ TEST(EightBall, Verdicts) {
          {.continues = true, .scored = {6}, .message_id = "MSG_CONTINUE"},
          {Phase::PLAYING, 0, false, false, {6}, {G::OPEN, G::OPEN}}},
     };
+    ShotResult refilled;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EightBallRules r;
@@ -411,6 +412,10 @@ TEST(EightBall, Verdicts) {
         r.groups = c.start.groups;
         for (int id : c.start.down) r.down.insert(id);
         r.call_level = c.start.call_level;
+        // The same verdict into one record refilled by every case: nothing of an
+        // earlier verdict stays in it.
+        r.clone()->apply_shot_into(c.shot.report(r.is_break_shot()), refilled);
+        EXPECT_EQ(refilled, c.expected) << "refilled";
         EXPECT_EQ(r.apply_shot(c.shot.report(r.is_break_shot())), c.expected);
         After got{r.phase,      r.current_player, r.ball_in_hand, r.ball_in_hand_behind_head_string,
                   r.down.ids(), r.groups,         r.winner,       r.game_over_reason};

@@ -263,6 +263,7 @@ TEST(NineBall, Verdicts) {
          {.continues = true, .scored = {1}, .message_id = "MSG_CONTINUE"},
          {Phase::PLAYING, 0, false, false, {1}, {0, 2}}},
     };
+    ShotResult refilled;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NineBallRules r;
@@ -274,6 +275,10 @@ TEST(NineBall, Verdicts) {
         r.ball_in_hand = r.ball_in_hand_behind_head_string = c.start.phase == Phase::BREAK;
         for (int id : c.start.down) r.down.insert(id);
         r.fouls_in_row = c.start.fouls_in_row;
+        // The same verdict into one record refilled by every case: nothing of an
+        // earlier verdict stays in it.
+        r.clone()->apply_shot_into(c.shot.report(r.is_break_shot()), refilled);
+        EXPECT_EQ(refilled, c.expected) << "refilled";
         EXPECT_EQ(r.apply_shot(c.shot.report(r.is_break_shot())), c.expected);
         After got{r.phase,      r.current_player, r.ball_in_hand, r.ball_in_hand_behind_head_string,
                   r.down.ids(), r.fouls_in_row,   r.winner,       r.game_over_reason};

@@ -123,6 +123,8 @@ TEST(ShotReportBuilder, Build) {
          },
          {.cue_events = {{3.0, K::BALL, 4}}, .first_contact = 4, .cushion_ids_after_contact = {4}}},
     };
+    ShotReport refilled;
+    refilled.called_pocket = "Corner_TL";  // the owner's call goes with the refill
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TableSim sim;
@@ -132,6 +134,9 @@ TEST(ShotReportBuilder, Build) {
         ShotReport expected = c.expected;
         expected.is_break = true;
         EXPECT_EQ(Builder::build(sim, snap, true), expected);
+        // One report refilled by every case keeps nothing of the one before.
+        Builder::build_into(sim, snap, true, refilled);
+        EXPECT_EQ(refilled, expected) << "refilled";
     }
 }
 

@@ -361,10 +361,15 @@ TEST(Snooker, Verdicts) {
           0,
           "REASON_SN_SCORE"}},
     };
+    ShotResult refilled;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SnookerRules r;
         set_up(r, c.frame);
+        // The same verdict into one record refilled by every case: nothing of an
+        // earlier verdict stays in it.
+        r.clone()->apply_shot_into(c.shot.report(), refilled);
+        EXPECT_EQ(refilled, c.expected) << "refilled";
         EXPECT_EQ(r.apply_shot(c.shot.report()), c.expected);
         EXPECT_EQ(after_of(r), c.after);
     }

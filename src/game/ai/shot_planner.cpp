@@ -749,7 +749,7 @@ void ShotPlanner::_eval_begin(ShotCandidate& c) {
 
 void ShotPlanner::_eval_finish() {
     ShotCandidate& c = candidates[static_cast<size_t>(_cursor)];
-    // The judge and the report are kept from trial to trial with their storage.
+    // The judge, the report and the result are kept from trial to trial with their storage.
     ShotReport& report = _report;
     Builder::build_into(_trial, _trial_snap, false, report);
     if (!_judge) _judge = _rules->clone();
@@ -762,8 +762,8 @@ void ShotPlanner::_eval_finish() {
         report.called_pocket = call_for(c);
         if (judged->call_kind(_me) == Ruleset::CALL_BALL) report.called_ball = c.target;
     }
-    const ShotResult result = judged->apply_shot(report);
-    scores[static_cast<size_t>(_cursor)] = _score(result, report, *judged);
+    judged->apply_shot_into(report, _result);
+    scores[static_cast<size_t>(_cursor)] = _score(_result, report, *judged);
     if (const SimBall* cue = _trial.get_ball(0)) c.end_cue = Vec2{cue->px, cue->py};
     ++sims_run;
     _trial_running = false;

@@ -171,6 +171,7 @@ private:
     LogSnapshot _trial_snap;
     std::unique_ptr<Ruleset> _judge;  // judges every trial, refreshed from _rules
     ShotReport _report;
+    ShotResult _result;  // refilled by every judgement
     double _trial_elapsed = 0.0;
     double _safe_limit = 0.0;
     double _unit_ema_us = 1000.0;

@@ -28,9 +28,12 @@ TargetDescription CaromRules::target_description(int player) const {
     return d;
 }
 
-ShotResult CaromRules::apply_shot(const ShotReport& report) {
-    ShotResult r = _fresh_result();
-    if (phase == Phase::GAME_OVER) return _already_over(r);
+void CaromRules::apply_shot_into(const ShotReport& report, ShotResult& r) {
+    _fresh_into(r);
+    if (phase == Phase::GAME_OVER) {
+        _already_over(r);
+        return;
+    }
 
     const int shooter = current_player;
     // Every cushion contact of the cue ball before the second object ball
@@ -77,7 +80,6 @@ ShotResult CaromRules::apply_shot(const ShotReport& report) {
         r.next_player = current_player;
         r.message_id = MSG_TURN_PASSES;
     }
-    return r;
 }
 
 void CaromRules::_on_new_game(int) {

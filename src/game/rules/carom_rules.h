@@ -22,7 +22,7 @@ public:
     std::vector<int> ball_ids() const override { return {1, 3}; }
     // Fixed; the seed is not used.
     std::map<int, Vec2> initial_rack(int64_t seed) const override;
-    ShotResult apply_shot(const ShotReport& report) override;
+    void apply_shot_into(const ShotReport& report, ShotResult& out) override;
     std::vector<int> legal_first_contacts(int player) const override { return {1, 3}; }
     TargetDescription target_description(int player) const override;
     // The turn passes without a foul, whatever is passed.

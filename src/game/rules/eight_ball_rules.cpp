@@ -108,19 +108,22 @@ void EightBallRules::_on_new_game(int breaker) { groups = {Group::OPEN, Group::O
 
 void EightBallRules::_copy_extra(Ruleset& copy) const { static_cast<EightBallRules&>(copy).groups = groups; }
 
-ShotResult EightBallRules::apply_shot(const ShotReport& report) {
-    ShotResult r = _fresh_result();
-    if (phase == Phase::GAME_OVER) return _already_over(r);
+void EightBallRules::apply_shot_into(const ShotReport& report, ShotResult& r) {
+    _fresh_into(r);
+    if (phase == Phase::GAME_OVER) {
+        _already_over(r);
+        return;
+    }
 
     // Facts; every query below answers from the state before the shot.
     const int shooter = current_player;
     const int other = opponent(shooter);
     const bool was_break = phase == Phase::BREAK;
     const bool cue_lost = report.cue_lost();
-    const std::vector<int> obj = report.object_pocketed();
+    report.object_pocketed_into(r.scored);
+    const std::vector<int>& obj = r.scored;
     const bool pocketed_8 = holds(obj, 8);
     const bool eight_off = holds(report.balls_off_table, 8);
-    r.scored = obj;
     const BallSet legal_first = legal_first_set(shooter);
 
     // The call.
@@ -198,7 +201,7 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
         _end_game(r);
         r.ball_in_hand = false;
         r.shooter_group = group_of(shooter);
-        return r;
+        return;
     }
 
     // Balls down. An object ball that left the table is down as well: left
@@ -264,7 +267,6 @@ ShotResult EightBallRules::apply_shot(const ShotReport& report) {
     current_player = r.next_player;
     ball_in_hand = r.ball_in_hand;
     ball_in_hand_behind_head_string = r.ball_in_hand_behind_head_string;
-    return r;
 }
 
 void EightBallRules::_describe_fields(FieldTable& t) {

@@ -32,7 +32,7 @@ public:
 
     std::string game_mode() const override { return "8ball"; }
     std::vector<int> ball_ids() const override;
-    ShotResult apply_shot(const ShotReport& report) override;
+    void apply_shot_into(const ShotReport& report, ShotResult& out) override;
     std::vector<int> legal_first_contacts(int player) const override;
     BallSet legal_first_set(int player) const override;
     TargetDescription target_description(int player) const override;

@@ -52,6 +52,11 @@ std::vector<int> NineBallRules::legal_first_contacts(int) const {
     return {lowest};
 }
 
+BallSet NineBallRules::legal_first_set(int) const {
+    const int lowest = lowest_ball();
+    return lowest < 0 ? BallSet{} : BallSet{lowest};
+}
+
 TargetDescription NineBallRules::target_description(int) const {
     TargetDescription d;
     d.kind = "lowest";
@@ -86,17 +91,20 @@ std::map<int, Vec2> NineBallRules::initial_rack(int64_t seed) const {
     return rack;
 }
 
-ShotResult NineBallRules::apply_shot(const ShotReport& report) {
-    ShotResult r = _fresh_result();
-    if (phase == Phase::GAME_OVER) return _already_over(r);
+void NineBallRules::apply_shot_into(const ShotReport& report, ShotResult& r) {
+    _fresh_into(r);
+    if (phase == Phase::GAME_OVER) {
+        _already_over(r);
+        return;
+    }
 
     const int shooter = current_player;
     const int other = opponent(shooter);
     const bool was_break = phase == Phase::BREAK;
     const int lowest = lowest_ball();
     const bool cue_lost = report.cue_lost();
-    const std::vector<int> obj = report.object_pocketed();
-    r.scored = obj;
+    report.object_pocketed_into(r.scored);
+    const std::vector<int>& obj = r.scored;
 
     if (cue_lost) r.add_foul(FOUL_SCRATCH);
     if (std::any_of(report.balls_off_table.begin(), report.balls_off_table.end(),
@@ -130,7 +138,7 @@ ShotResult NineBallRules::apply_shot(const ShotReport& report) {
         for (int id : obj) down.insert(id);
         fouls_in_row[size_t(shooter)] = 0;
         _end_game(r);
-        return r;
+        return;
     }
 
     if (nine_down) r.respot = {9};
@@ -144,7 +152,7 @@ ShotResult NineBallRules::apply_shot(const ShotReport& report) {
         if (three_fouls_lose && fouls_in_row[size_t(shooter)] >= 3) {
             _loss(r, shooter, REASON_NINE_THREE_FOULS);
             _end_game(r);
-            return r;
+            return;
         }
         r.next_player = other;
         r.ball_in_hand = true;
@@ -163,7 +171,6 @@ ShotResult NineBallRules::apply_shot(const ShotReport& report) {
     current_player = r.next_player;
     ball_in_hand = r.ball_in_hand;
     ball_in_hand_behind_head_string = r.ball_in_hand_behind_head_string;
-    return r;
 }
 
 void NineBallRules::_on_new_game(int) { fouls_in_row = {0, 0}; }

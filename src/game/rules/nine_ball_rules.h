@@ -32,8 +32,9 @@ public:
     std::string game_mode() const override { return "9ball"; }
     std::vector<int> ball_ids() const override;
     std::map<int, Vec2> initial_rack(int64_t seed) const override;
-    ShotResult apply_shot(const ShotReport& report) override;
+    void apply_shot_into(const ShotReport& report, ShotResult& out) override;
     std::vector<int> legal_first_contacts(int player) const override;
+    BallSet legal_first_set(int player) const override;
     TargetDescription target_description(int player) const override;
 
     // The lowest of 1 ... 9 still on the table; -1 when none.

@@ -7,9 +7,14 @@
 namespace velk {
 
 ShotResult Ruleset::apply_shot(const ShotReport& report) {
-    ShotResult r = _fresh_result();
-    if (phase == Phase::GAME_OVER) _already_over(r);
+    ShotResult r;
+    apply_shot_into(report, r);
     return r;
+}
+
+void Ruleset::apply_shot_into(const ShotReport& report, ShotResult& r) {
+    _fresh_into(r);
+    if (phase == Phase::GAME_OVER) _already_over(r);
 }
 
 bool Ruleset::is_legal_first_contact(int ball, int player) const {
@@ -55,9 +60,14 @@ void Ruleset::copy_common_to(Ruleset& to) const {
 
 ShotResult Ruleset::_fresh_result() const {
     ShotResult r;
+    _fresh_into(r);
+    return r;
+}
+
+void Ruleset::_fresh_into(ShotResult& r) const {
+    r.reset();
     r.shooter = current_player;
     r.next_player = current_player;
-    return r;
 }
 
 ShotResult& Ruleset::_loss(ShotResult& result, int loser, std::string_view reason) const {

@@ -81,7 +81,11 @@ public:
     // Ball id -> table position. Empty: the table keeps its own triangle rack;
     // otherwise every ball in play, any object ball missing starts pocketed.
     virtual std::map<int, Vec2> initial_rack(int64_t seed) const { return {}; }
-    virtual ShotResult apply_shot(const ShotReport& report);
+    // Judges a finished shot and updates the state.
+    ShotResult apply_shot(const ShotReport& report);
+    // The same into `out`, which is refilled with its storage kept: a judge of
+    // many trial shots allocates nothing once warm.
+    virtual void apply_shot_into(const ShotReport& report, ShotResult& out);
     virtual std::vector<int> legal_first_contacts(int player) const { return {}; }
     // The same as a set; a game may answer it without allocating.
     virtual BallSet legal_first_set(int player) const {
@@ -123,6 +127,7 @@ public:
     virtual void _copy_extra(Ruleset& copy) const {}
     // A result for the player to shoot: shooter and next player set.
     ShotResult _fresh_result() const;
+    void _fresh_into(ShotResult& result) const;
     ShotResult& _loss(ShotResult& result, int loser, std::string_view reason) const;
     ShotResult& _already_over(ShotResult& result) const;
     // Game over with the result's winner and reason; both ball-in-hand flags

@@ -12,9 +12,14 @@ bool ShotReport::cue_lost() const {
 std::vector<int> ShotReport::object_pocketed() const {
     std::vector<int> out;
     out.reserve(pocketed.size());
+    object_pocketed_into(out);
+    return out;
+}
+
+void ShotReport::object_pocketed_into(std::vector<int>& out) const {
+    out.clear();
     for (int id : pocketed)
         if (id != 0) out.push_back(id);
-    return out;
 }
 
 std::string ShotReport::pocket_of(int id) const {

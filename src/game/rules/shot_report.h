@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/rules/kept_storage.h"
+
 namespace velk {
 
 enum class CueEventKind { BALL, CUSHION };
@@ -34,11 +36,15 @@ struct ShotReport {
     bool cue_lost() const;
     // The pocketed balls without the cue ball, order kept.
     std::vector<int> object_pocketed() const;
+    void object_pocketed_into(std::vector<int>& out) const;  // refills `out`
 
     // The pocket a ball fell into, empty when it is not listed.
     std::string pocket_of(int id) const;
 
     bool operator==(const ShotReport&) const = default;
+
+    // Map nodes of earlier fills, for the builder's refill without allocating.
+    KeptStorage<std::vector<std::map<int, std::string>::node_type>> _spare_pocket_names;
 };
 
 }  // namespace velk

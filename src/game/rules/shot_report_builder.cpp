@@ -47,7 +47,8 @@ void build_into(const TableSim& sim, const LogSnapshot& snap, bool is_break, Sho
     rep.is_break = is_break;
     rep.first_contact = -1;
     rep.pocketed.clear();
-    rep.pocket_names.clear();
+    auto& spare = rep._spare_pocket_names.items;
+    while (!rep.pocket_names.empty()) spare.push_back(rep.pocket_names.extract(rep.pocket_names.begin()));
     rep.cushion_ids_after_contact.clear();
     rep.balls_off_table.clear();
     rep.called_pocket.clear();
@@ -77,7 +78,17 @@ void build_into(const TableSim& sim, const LogSnapshot& snap, bool is_break, Sho
     for (size_t i = from(snap.pock, sim.pocketed.size()); i < sim.pocketed.size(); ++i) {
         const PocketEntry& e = sim.pocketed[i];
         rep.pocketed.push_back(e.id);
-        rep.pocket_names[e.id] = e.pocket;
+        if (auto it = rep.pocket_names.find(e.id); it != rep.pocket_names.end()) {
+            it->second = e.pocket;
+        } else if (!spare.empty()) {
+            auto node = std::move(spare.back());
+            spare.pop_back();
+            node.key() = e.id;
+            node.mapped() = e.pocket;
+            rep.pocket_names.insert(std::move(node));
+        } else {
+            rep.pocket_names.emplace(e.id, e.pocket);
+        }
     }
 
     for (size_t i = from(snap.err, sim.errors.size()); i < sim.errors.size(); ++i) {

@@ -10,7 +10,43 @@ bool ShotResult::has_foul(std::string_view key) const {
 }
 
 void ShotResult::add_foul(std::string_view key) {
-    if (!has_foul(key)) fouls.emplace_back(key);
+    if (has_foul(key)) return;
+    // Texts of earlier fills come back; a new one gets room for any foul key,
+    // so a refilled record settles without allocating.
+    constexpr std::size_t KEY_ROOM = 32;
+    std::vector<std::string>& spare = _spare_fouls.items;
+    std::string text;
+    if (!spare.empty()) {
+        text = std::move(spare.back());
+        spare.pop_back();
+    }
+    text.reserve(KEY_ROOM);
+    text.assign(key);
+    fouls.push_back(std::move(text));
+}
+
+void ShotResult::reset() {
+    for (std::string& f : fouls) _spare_fouls.items.push_back(std::move(f));
+    fouls.clear();
+    respot.clear();
+    scored.clear();
+    reason.clear();
+    message_id.clear();
+    call_status.clear();
+    penalty_points = 0;
+    points = 0;
+    legal = true;
+    shooter = 0;
+    next_player = 0;
+    continues = false;
+    ball_in_hand = false;
+    ball_in_hand_behind_head_string = false;
+    groups_assigned = false;
+    shooter_group = 0;
+    game_over = false;
+    winner = -1;
+    call_required = false;
+    called_ball = -1;
 }
 
 void ShotResult::describe_fields(FieldTable& t) {

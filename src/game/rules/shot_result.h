@@ -1,11 +1,12 @@
 #pragma once
-// The rules' verdict on one shot, timeout or forfeit. A fresh record is made
-// for every judging call; the owner applies it to the table.
+// The rules' verdict on one shot, timeout or forfeit. The owner applies it to
+// the table; a judge of many trial shots refills one record (reset()).
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "game/rules/field_table.h"
+#include "game/rules/kept_storage.h"
 
 namespace velk {
 
@@ -33,6 +34,9 @@ struct ShotResult {
 
     bool has_foul(std::string_view key) const;
     void add_foul(std::string_view key);  // once per key
+    // Back to a fresh record; its lists and texts keep their storage, so a
+    // warm record is refilled without allocating.
+    void reset();
 
     // Every field by name, as the online state carries it.
     void describe_fields(FieldTable& table);
@@ -42,6 +46,8 @@ struct ShotResult {
     bool restore_fields(const nlohmann::json& record, std::string* error = nullptr);
 
     bool operator==(const ShotResult&) const = default;
+
+    KeptStorage<std::vector<std::string>> _spare_fouls;  // foul texts of earlier fills, for add_foul
 };
 
 }  // namespace velk

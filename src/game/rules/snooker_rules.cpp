@@ -71,9 +71,12 @@ std::map<int, Vec2> SnookerRules::initial_rack(std::int64_t) const {
     return SnookerRack::for_play(SnookerRack::path());
 }
 
-ShotResult SnookerRules::apply_shot(const ShotReport& report) {
-    ShotResult result = _fresh_result();
-    if (phase == Phase::GAME_OVER) return _already_over(result);
+void SnookerRules::apply_shot_into(const ShotReport& report, ShotResult& result) {
+    _fresh_into(result);
+    if (phase == Phase::GAME_OVER) {
+        _already_over(result);
+        return;
+    }
 
     const int shooter = current_player;
     const int other = opponent(shooter);
@@ -124,7 +127,8 @@ ShotResult SnookerRules::apply_shot(const ShotReport& report) {
         result.message_id = MSG_SN_FOUL;
     } else {
         int points = 0;
-        for (int id : report.object_pocketed()) {
+        for (int id : report.pocketed) {
+            if (id == 0) continue;
             points += Snooker::value(id);
             result.scored.push_back(id);
         }
@@ -147,7 +151,7 @@ ShotResult SnookerRules::apply_shot(const ShotReport& report) {
 
     if (final_black && (foul || result.points > 0)) {
         _finish_frame(result, shooter);
-        return result;
+        return;
     }
 
     if (!result.continues) {
@@ -157,7 +161,6 @@ ShotResult SnookerRules::apply_shot(const ShotReport& report) {
         result.next_player = current_player;
     }
     ball_in_hand = result.ball_in_hand;
-    return result;
 }
 
 ShotResult SnookerRules::apply_timeout(bool) {

@@ -28,7 +28,7 @@ public:
     std::vector<int> ball_ids() const override;
     // The rack of the asset description; the seed is not used.
     std::map<int, Vec2> initial_rack(int64_t seed) const override;
-    ShotResult apply_shot(const ShotReport& report) override;
+    void apply_shot_into(const ShotReport& report, ShotResult& out) override;
     std::vector<int> legal_first_contacts(int player) const override;
     TargetDescription target_description(int player) const override;
     int scoring_class(int ball, int player) const override;

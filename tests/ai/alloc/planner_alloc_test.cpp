@@ -8,6 +8,9 @@
 #include "allocation_counter.h"
 #include "game/ai/shot_planner.h"
 #include "game/cue_clearance.h"
+#include "game/game_constants.h"
+#include "game/random/rng.h"
+#include "game/rules/ball_placement.h"
 #include "game/rules/rules_factory.h"
 #include "physics/table_layout.h"
 #include "physics/table_sim.h"
@@ -38,6 +41,63 @@ TEST(PlannerAllocations, WarmThreeCushionTrialsDoNotAllocate) {
     ASSERT_GT(planner.sims_run, 100);
     // What is left is the decision's own set-up, whatever the number of trials.
     EXPECT_LT(allocations, 32) << planner.sims_run << " trials";
+}
+
+// Every slice after the first (the generation) and before the last (the
+// choice) is one work unit: a trial's set-up, one chunk of it, or its
+// judgement. On a warm planner none of them allocates, whatever the rules
+// find (fouls, pots, calls).
+TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
+    struct Case {
+        const char* mode;
+        const char* layout;  // empty: the pool table
+    };
+    for (const Case c : {Case{"8ball", ""}, Case{"9ball", ""}, Case{"carom3", "/scripts/game/carom_layout.json"}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string path = std::string(c.layout).empty() ? std::string()
+                                                               : std::string(VELK_RES_ROOT) + c.layout;
+        TableLayout layout = path.empty() ? TableLayout::load_default() : TableLayout{};
+        if (!path.empty()) ASSERT_TRUE(layout.load_json(path));
+        const CueClearance clearance = path.empty() ? CueClearance::load_default() : CueClearance::load_default(path);
+        const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
+        rules->new_game(0);
+        TableSim sim;
+        sim.table = &layout;
+        if (path.empty()) {
+            // Object balls strewn at seeded free spots, the table open, in play.
+            rules->phase = Phase::PLAYING;
+            rules->ball_in_hand = false;
+            Rng rng(2024);
+            std::vector<Vec2> placed{GC::HEAD_SPOT};
+            const int last = std::string(c.mode) == "9ball" ? 9 : 15;
+            for (int id = 1; id <= last; ++id) {
+                Vec2 p;
+                do {
+                    p = {rng.range(-1.2, 1.2), rng.range(-0.57, 0.57)};
+                } while (!Placement::is_valid(p, layout, placed, false));
+                placed.push_back(p);
+                sim.add_ball(id, p);
+            }
+            sim.add_ball(0, GC::HEAD_SPOT);
+        } else {
+            for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
+        }
+        const PlanContext ctx = ShotPlanner::make_ctx(sim, *rules, layout, clearance, 2, 17, 1);
+        ShotPlanner planner;
+        planner.run_to_completion(ctx);  // grows every container
+        planner.begin(ctx);
+        planner.step(1);  // the generation and the first unit
+        long unit_allocations = 0;
+        int units = 0;
+        for (;;) {
+            const long before = g_allocations.load();
+            if (planner.step(1)) break;  // the last slice makes the choice
+            unit_allocations += g_allocations.load() - before;
+            ++units;
+        }
+        ASSERT_GT(planner.sims_run, 10);
+        EXPECT_EQ(unit_allocations, 0) << units << " units, " << planner.sims_run << " trials";
+    }
 }
 
 TEST(PlannerAllocations, CounterSeesAllocations) {
