@@ -4,6 +4,8 @@
 // scene's picture on the software renderer (EGL, Mesa).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
 #include <filesystem>
 
 #include "headless_gl.h"
@@ -26,6 +28,33 @@ std::unique_ptr<test::HudScene> make_scene() {
     if (s)
         for (int i = 0; i < 30; ++i) s->step();
     return s;
+}
+
+// A polygon cut to an x, y, w, h box (Sutherland-Hodgman), and its area.
+std::vector<glm::dvec2> clipped(std::vector<glm::dvec2> poly, glm::dvec4 box) {
+    const double lo[2] = {box.x, box.y}, hi[2] = {box.x + box.z, box.y + box.w};
+    for (int axis = 0; axis < 2; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            auto inside = [&](glm::dvec2 p) { return side == 0 ? p[axis] >= lo[axis] : p[axis] <= hi[axis]; };
+            const double edge = side == 0 ? lo[axis] : hi[axis];
+            std::vector<glm::dvec2> out;
+            for (size_t k = 0; k < poly.size(); ++k) {
+                const glm::dvec2 a = poly[k], b = poly[(k + 1) % poly.size()];
+                if (inside(a)) out.push_back(a);
+                if (inside(a) != inside(b)) out.push_back(a + (b - a) * ((edge - a[axis]) / (b[axis] - a[axis])));
+            }
+            poly = std::move(out);
+        }
+    return poly;
+}
+
+double area(const std::vector<glm::dvec2>& p) {
+    double a = 0;
+    for (size_t k = 0; k < p.size(); ++k) {
+        const glm::dvec2 u = p[k], v = p[(k + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return std::abs(a) / 2;
 }
 
 // One frame of the display: the tree's step and the recording of every control.
@@ -99,6 +128,17 @@ void BM_HudDraw(benchmark::State& state) {
         gl.backend->finish();
     }
     state.counters["draw_calls"] = double(gl.backend->last_canvas_draw_calls());
+    // The pixels the pass shades (triangle areas inside their clip, overlaps
+    // counted each time): the software renderer's cost follows it.
+    double fill = 0;
+    for (const CanvasDraw& d : batch.draws)
+        for (std::uint32_t i = d.first; i + 2 < d.first + d.count; i += 3) {
+            std::vector<glm::dvec2> poly;
+            for (int j = 0; j < 3; ++j) poly.push_back(glm::dvec2(batch.vertices[batch.indices[i + j]].pos));
+            if (d.clipped) poly = clipped(poly, glm::dvec4(d.clip));
+            fill += area(poly);
+        }
+    state.counters["fill_px"] = fill;
 }
 BENCHMARK(BM_HudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

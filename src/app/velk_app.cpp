@@ -13,6 +13,7 @@
 #include "game/scene/scene_builder.h"
 #define VELK_HAS_GAME_SCENE 1
 #endif
+#include "game/quality/quality_apply.h"
 #include "game/quality/quality_manager.h"
 
 namespace velk {
@@ -43,6 +44,7 @@ std::unique_ptr<VelkApp> VelkApp::create(const AppOptions& options, std::string*
     std::unique_ptr<VelkApp> app(new VelkApp());
     app->_options = options;
     if (options.emulate_touch) CommandLine::set_user_args({CommandLine::EMULATE_TOUCH});
+    QualityManager::follow_settings();
     if (!options.headless) {
         WindowOptions wo;
         wo.size = options.size;

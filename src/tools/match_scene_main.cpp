@@ -34,6 +34,7 @@
 #include "game/flow/match_config.h"
 #include "game/input/shot_input.h"
 #include "game/match/match_controller.h"
+#include "game/quality/quality_apply.h"
 #include "game/quality/quality_manager.h"
 #include "game/rules/ruleset.h"
 #include "game/scene/game_table.h"
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     ErrorLog::set_echo(false);
     Switches::set("intro_no_autoplay");
     AppSettings::set_value(AppSettings::QUALITY, AppSettings::Value(quality), false);
-    QualityManager::refresh();
+    QualityManager::follow_settings();
 
     std::unique_ptr<EglContext> egl;
     std::unique_ptr<GlBackend> gl;

@@ -2,19 +2,20 @@
 // and legality, and that an unchanged frame runs no probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/scene_tree.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/immediate_mesh.h"
-#include "engine/scene/model_scene.h"
 #include "engine/scene/viewport.h"
-#include "engine/ui/control.h"
+#include "fixtures/scenes/live_table.h"
 #include "game/aim/aim_helper.h"
+#include "game/game_constants.h"
 #include "game/input/shot_input.h"
 #include "game/rules/rules_factory.h"
 #include "game/rules/ruleset.h"
 #include "game/scene/game_scene.h"
 #include "game/table/table_view.h"
-#include "game/ui/spin_selector.h"
 #include "settings/settings_fixture.h"
 
 namespace velk {
@@ -39,16 +40,12 @@ protected:
         auto r = std::make_unique<AimRoot>();
         r->set_name("Game");
         root = r.get();
-        std::string error;
-        auto balls = model_scene::load_instance(Paths::res("models/billiard_balls.glb").string(), &error);
-        ASSERT_TRUE(balls) << error;
-        balls->set_name("Balls");
-        root->add_child(std::move(balls));
-        view = root->add_child(std::make_unique<TableView>());
-        input = root->add_child(std::make_unique<ShotInput>());
-        root->make_child<Control>("HUD")->add_child(std::make_unique<SpinSelector>());
+        const test::LiveTable table = test::add_live_table(root);
+        ASSERT_TRUE(table.view);
+        view = table.view;
+        input = table.input;
         guide = root->add_child(std::make_unique<AimHelper>());
-        auto* cam = root->make_child<Camera3D>("Camera");
+        cam = root->make_child<Camera3D>("Camera");
         cam->fov = 35.0f;
         cam->set_position({0.0f, 3.4f, 0.0f});
         cam->look_at({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
@@ -72,6 +69,7 @@ protected:
     TableView* view = nullptr;
     ShotInput* input = nullptr;
     AimHelper* guide = nullptr;
+    Camera3D* cam = nullptr;
 };
 
 constexpr int RING_VERTICES = AimHelper::RING_SEGMENTS * 2 * 3;
@@ -122,6 +120,40 @@ TEST_F(AimHelperTest, PocketShowsRingOnlyAndHighElevationTheLine) {
     input->set_ai_turn(true);
     guide->theatre_on = true;
     guide->update(0.0);
+    EXPECT_EQ(guide->core_vertices(), RING_VERTICES);
+}
+
+// On the phone every line piece becomes a core ribbon of a set width on the
+// screen inside a wider, fainter halo; the ring gets a halo band too.
+TEST_F(AimHelperTest, TouchModeDrawsRibbonsOfAScreenWidth) {
+    keep({}, {0, 0});
+    aim_at({1, 0.4});
+    root->level = 2;  // no rebound: the line is one piece
+    input->mode = ShotInput::Mode::TOUCH;
+    guide->update(0.0);
+    ASSERT_TRUE(guide->mobile_style);
+    EXPECT_EQ(guide->line_vertices(), 0);
+    ASSERT_EQ(guide->core_vertices(), 6 + RING_VERTICES);
+    ASSERT_EQ(guide->halo_vertices(), 6 + RING_VERTICES);
+    const double core_px = std::max(GC::AIM_LINE_WIDTH_MOBILE_SCALE * 1080, GC::AIM_LINE_MIN_PX_MOBILE);
+    // The ring's bands come first; the line's ribbon is the last quad, whose
+    // first and last corners lie across it.
+    auto across_px = [&](const std::vector<AimHelper::Vertex>& v) {
+        const size_t q = v.size() - 6;
+        return double(glm::distance(cam->unproject_position(glm::vec3(v[q].p)),
+                                    cam->unproject_position(glm::vec3(v[q + 5].p))));
+    };
+    EXPECT_NEAR(across_px(guide->core()), core_px, 0.02 * core_px);
+    EXPECT_NEAR(across_px(guide->halo()), core_px * GC::AIM_HALO_WIDTH_FACTOR, 0.02 * core_px);
+    const double line_alpha = AimHelper::LINE_COLOR.a;
+    EXPECT_NEAR(guide->core().back().c.a, std::min(line_alpha * GC::AIM_CORE_ALPHA_MOBILE / 0.5, 1.0), 1e-9);
+    EXPECT_NEAR(guide->halo().back().c.a, line_alpha * GC::AIM_HALO_ALPHA / 0.5, 1e-9);
+    // Back to the mouse: thin lines and no halo.
+    input->mode = ShotInput::Mode::MOUSE;
+    guide->update(0.0);
+    EXPECT_FALSE(guide->mobile_style);
+    EXPECT_EQ(guide->line_vertices(), 2);
+    EXPECT_EQ(guide->halo_vertices(), 0);
     EXPECT_EQ(guide->core_vertices(), RING_VERTICES);
 }
 

@@ -4,9 +4,9 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/switches.h"
-#include "engine/scene/model_scene.h"
 #include "engine/scene/viewport.h"
 #include "engine/ui/gui.h"
+#include "fixtures/scenes/live_table.h"
 #include "game/chalk/chalk_controller.h"
 #include "game/chalk/chalk_overlay.h"
 #include "game/input/shot_input.h"
@@ -66,15 +66,12 @@ protected:
         auto r = std::make_unique<ChalkRoot>();
         r->set_name("Game");
         root = r.get();
-        std::string error;
-        auto balls = model_scene::load_instance(Paths::res("models/billiard_balls.glb").string(), &error);
-        ASSERT_TRUE(balls) << error;
-        balls->set_name("Balls");
-        root->add_child(std::move(balls));
-        view = root->add_child(std::make_unique<TableView>());
-        input = root->add_child(std::make_unique<ShotInput>());
-        auto* hud = root->make_child<Control>("HUD");
-        spin = hud->add_child(std::make_unique<SpinSelector>());
+        const test::LiveTable table = test::add_live_table(root);
+        ASSERT_TRUE(table.view);
+        view = table.view;
+        input = table.input;
+        spin = table.spin;
+        Control* hud = table.hud;
         tree.root()->add_child(std::move(r));
         hud->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
         hud->apply_anchors();

@@ -163,7 +163,9 @@ TEST_F(AIPlayerTest, BallInHandThinksCarriesAndDrops) {
         ASSERT_EQ(ai->state, AIPlayer::S::THINKING);
         EXPECT_EQ(ai->bih_turn, !c.theatre_off);
         const double think = until(AIPlayer::S::PLACING, 6.0);
-        if (!c.theatre_off) EXPECT_NEAR(think, c.think, 1.5 / 60.0);
+        if (!c.theatre_off) {
+            EXPECT_NEAR(think, c.think, 1.5 / 60.0);
+        }
         EXPECT_EQ(ai->hand_phase, c.theatre_off ? 0 : 1);
         const double place = until(AIPlayer::S::AIMING, 4.0);
         EXPECT_NEAR(place, c.place, 1.5 / 60.0);
@@ -236,7 +238,9 @@ TEST_P(SceneGames, ComputerAgainstComputerToTheEnd) {
             const SimBall* b = root->view->sim->get_ball(id);
             const bool on_table = b && b->state != SimBall::POCKETED;
             const bool decider = ctl->game_mode == "snooker" && id == 21;
-            if (!decider) EXPECT_NE(on_table, ctl->rules->down.contains(id)) << GetParam() << " ball " << id;
+            if (!decider) {
+                EXPECT_NE(on_table, ctl->rules->down.contains(id)) << GetParam() << " ball " << id;
+            }
         }
     });
     const int limit = 60 * 60 * 60;

@@ -11,12 +11,16 @@
 #include "game/flow/match_config.h"
 #include "game/hud/elevation_bar.h"
 #include "game/hud/power_bar.h"
+#include "game/hud/turn_timer.h"
 #include "game/input/shot_input.h"
 #include "game/match/intro_animation.h"
 #include "game/match/match_controller.h"
 #include "game/table/cue_view.h"
 #include "game/table/table_look.h"
 #include "game/table/table_view.h"
+#include "game/touch/spin_panel.h"
+#include "game/touch/touch_button.h"
+#include "game/touch/touch_hud.h"
 #include "game/ui/spin_selector.h"
 #include "engine/resource/resource_loader.h"
 #include "game_scene/scene_fixture.h"
@@ -161,6 +165,39 @@ TEST_F(GameTableTest, TouchModeLocksTheZoom) {
     EXPECT_NEAR(r.avail.x, 259.2, 1e-9);
     EXPECT_NEAR(r.avail.w, 1401.6, 1e-9);
     EXPECT_NEAR(r.avail.h, 1041.12, 1e-9);
+}
+
+// The phone controls see the root's camera view, insets override and turn
+// clock through the host they were given.
+TEST_F(GameTableTest, PhoneControlsReadTheRoot) {
+    ASSERT_TRUE(make());
+    root->apply_match_config(MatchConfig::two_players("Ann", "Bo"));
+    root->input->set_mode(ShotInput::Mode::TOUCH);
+    TouchHUD* hud = root->parts.touch_hud;
+    ASSERT_TRUE(hud && hud->is_visible());
+    frames(1.0 / 60);
+    EXPECT_EQ(hud->cam_btn->icon(), "camera_tilt");  // from the top view the button offers the tilt
+    hud->cam_btn->pressed.emit();
+    EXPECT_EQ(root->rig.camera_view, GC::CAMERA_TILTED);
+    frames(1.0 / 60);
+    EXPECT_EQ(hud->cam_btn->icon(), "camera_top");
+
+    const UILayout::Insets notch{120, 0, 40, 30};
+    root->flow_insets = notch;
+    root->fit_camera();
+    EXPECT_EQ(hud->panel->insets_override, std::optional<UILayout::Insets>(notch));
+    ASSERT_TRUE(hud->rects);
+    const TouchRects want = TouchLayout::compute({1920, 1080}, UILayout::safe_insets({1920, 1080}, notch));
+    EXPECT_NEAR(hud->rects->power.x, want.power.x, 1e-9);
+    EXPECT_NE(want.power.x, TouchLayout::compute({1920, 1080}).power.x);
+
+    // The spin panel stays shut in the turn clock's last seconds.
+    TurnTimer* timer = root->parts.turn_timer;
+    ASSERT_TRUE(timer && timer->is_running());
+    timer->time_left = GC::TURN_WARNING_SECONDS - 1;
+    EXPECT_FALSE(hud->panel->open());
+    timer->time_left = GC::TURN_WARNING_SECONDS + 5;
+    EXPECT_TRUE(hud->panel->open());
 }
 
 TEST_F(GameTableTest, ClothThemes) {

@@ -3,6 +3,7 @@
 // pixel probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/render/image.h"
@@ -12,6 +13,7 @@
 #include "game/hud/message_strip.h"
 #include "game/hud/player_card.h"
 #include "game/hud/timer_ring.h"
+#include "game/hud/top_panel.h"
 #include "game/ui/ui_theme.h"
 #include "hud/hud_fixture.h"
 #include "render/gl_fixture.h"
@@ -120,6 +122,39 @@ TEST_F(HudPictures, CardsRingIconsButtonsAndNotice) {
     EXPECT_GT(one.r, 200);
     EXPECT_GT(one.g, 170);
     EXPECT_LT(one.b, 80);
+}
+
+
+// The bar's frame, its wide middle filled once, looks as the three shadow
+// boxes under the panel drawn one over the other, at 1080 and 720 px tall views.
+TEST_F(HudPictures, FrameMatchesItsLayers) {
+    struct Case {
+        Rect2 panel;
+        double ph;
+    };
+    for (const Case& k : {Case{Rect2(142.32f, 4.32f, 1635.36f, 88.56f), 88.56}, Case{Rect2(95.1f, 2.9f, 1090.3f, 59.04f), 59.04},
+                          Case{Rect2(10.5f, 3.0f, 30.0f, 40.0f), 40.0}}) {
+        Canvas frame, layers;
+        TopPanel::draw_frame(frame, k.panel, k.ph);
+        for (int i = 1; i <= 3; ++i) {
+            const float o = float(0.025 * k.ph * i);
+            layers.draw_box(Rect2(k.panel.pos.x - o, k.panel.pos.y + float(0.04 * k.ph) - 0.4f * o, k.panel.size.x + 2 * o,
+                                  k.panel.size.y + 2 * o),
+                            UITheme::rounded_box(Color(0, 0, 0, 0.12f), 0.26 * k.ph + o));
+        }
+        layers.draw_box(k.panel, UITheme::rounded_box(UITheme::PANEL_BG, 0.26 * k.ph,
+                                                      UITheme::with_alpha(UITheme::NAVY_LIGHT, 0.6), std::max(1.0, 0.02 * k.ph)));
+        const glm::ivec2 size{1920, 130};
+        const Image a = render(frame, size, 7201), b = render(layers, size, 7202);
+        if (k.ph > 80) save(a, "frame.png");
+        int worst = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const glm::ivec4 d = glm::abs(glm::ivec4(a.pixel(x, y)) - glm::ivec4(b.pixel(x, y)));
+                worst = std::max({worst, d.r, d.g, d.b, d.a});
+            }
+        EXPECT_LE(worst, 2) << "ph " << k.ph;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "engine/render/image.h"
 #include "engine/text/font.h"
 #include "fixtures/scenes/hud_scene.h"
+#include "game/hud/hand_geometry.h"
+#include "game/hud/hand_overlay.h"
 #include "game/hud/player_card.h"
+#include "game/match/match_controller.h"
+#include "game/rules/ruleset.h"
 #include "game/hud/top_panel.h"
 #include "game/ui/translation_service.h"
 #include "game/ui/ui_theme.h"
@@ -106,6 +110,45 @@ TEST_F(HudScreens, DesktopAndPhoneInEnglishAndArabic) {
         if (k.op == CanvasOp::TEXT && k.shaped)
             for (const auto& g : k.shaped->glyphs) runs += g.face == arabic;
     EXPECT_GT(runs, 10);
+}
+
+// Ball in hand after a scratch: the generated hand holds the ghost ball, its
+// palm on the point right of and below the ball, in skin colour there.
+TEST_F(HudScreens, TheHandHoldsTheGhostBall) {
+    for (bool grab : {false, true}) {
+        std::string err;
+        auto s = test::HudScene::create({}, &err);
+        ASSERT_TRUE(s) << err;
+        s->step();
+        ShotResult r;
+        r.legal = false;
+        r.fouls = {"FOUL_SCRATCH"};
+        r.ball_in_hand = true;
+        r.next_player = 1;
+        s->ctl->rules->phase = Phase::PLAYING;
+        ASSERT_TRUE(s->ctl->_apply_result(r));
+        s->ctl->ball_touched = true;  // steady, at full opacity
+        s->ctl->hand_dragging = grab;
+        for (int i = 0; i < 5; ++i) s->step();
+        ASSERT_TRUE(s->hand->is_visible());
+        glm::vec2 c;
+        float rad = 0;
+        ASSERT_TRUE(s->hand->ghost_on_screen(c, rad));
+        const auto pose = grab ? HandGeometry::Pose::GRAB : HandGeometry::Pose::OPEN;
+        const Rect2 sq = HandGeometry::hand_rect(c, rad, pose);
+        const glm::vec2 palm = sq.pos + glm::vec2(HandGeometry::hotspot(pose)) * sq.size;
+        EXPECT_NEAR(palm.x, c.x + 0.3 * sq.size.x, 1e-3);
+        const Image img = shot(*s);
+        save(img, grab ? "hand_grab_desktop.png" : "hand_open_desktop.png");
+        const glm::u8vec4 p = img.pixel(int(palm.x), int(palm.y));
+        EXPECT_GT(p.r, 200) << "skin on the palm";
+        EXPECT_GT(p.r, p.g);
+        EXPECT_GT(p.g, p.b);
+        EXPECT_GT(p.b, 80);
+        // Far from the palm, across the ball from it, the table shows.
+        const glm::u8vec4 t = img.pixel(int(c.x - 0.45f * sq.size.x), int(c.y - 0.3f * sq.size.y));
+        EXPECT_GT(t.g, t.r) << "the cloth beyond the ball";
+    }
 }
 
 }  // namespace

@@ -20,11 +20,9 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        if (!test::DisplayForTests::ensure(&why)) GTEST_SKIP() << "no display for a window: " << why;
-        WindowOptions o;
-        o.size = {384, 216};
-        o.vsync = false;
-        window = Window::create(o, &why);
+        bool no_display = false;
+        window = test::open_window({384, 216}, &why, &no_display);
+        if (no_display) GTEST_SKIP() << "no display for a window: " << why;
         ASSERT_TRUE(window) << why;
     }
     std::unique_ptr<Window> window;

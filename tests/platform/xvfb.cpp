@@ -1,5 +1,8 @@
 #include "xvfb.h"
 
+// Before Xlib, whose macros (CursorShape) clash with the engine's names.
+#include "engine/platform/window.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
@@ -179,6 +182,15 @@ bool x_key(const char* key_name, bool down) {
         KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(key_name));
         XTestFakeKeyEvent(dpy, key, down, CurrentTime);
     });
+}
+
+std::unique_ptr<Window> open_window(glm::ivec2 size, std::string* why_not, bool* no_display) {
+    *no_display = !DisplayForTests::ensure(why_not);
+    if (*no_display) return nullptr;
+    WindowOptions o;
+    o.size = size;
+    o.vsync = false;
+    return Window::create(o, why_not);
 }
 
 }  // namespace velk::test

@@ -1,7 +1,14 @@
 #pragma once
 // A display for window tests: the one in DISPLAY, or a private Xvfb started
 // for this test process and stopped at its end.
+#include <memory>
 #include <string>
+
+#include <glm/vec2.hpp>
+
+namespace velk {
+class Window;
+}
 
 namespace velk::test {
 
@@ -10,6 +17,11 @@ public:
     // True when a display can be used; else why_not says why.
     static bool ensure(std::string* why_not);
 };
+
+// A window of the given size without vsync on that display. Empty with
+// why_not said when there is none: no_display tells a missing display (a
+// reason to skip) from a window that could not be made (a failure).
+std::unique_ptr<Window> open_window(glm::ivec2 size, std::string* why_not, bool* no_display);
 
 // Real input through the X server (XTest): the pointer moved to a desktop
 // point; a click of the left button there, then a key typed by its name

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/app_settings.h"
+#include "game/quality/quality_apply.h"
+
 using namespace velk;
 
 TEST(QualityManager, AutomaticPresetFromTheAdapterName) {
@@ -66,6 +69,27 @@ TEST(QualityManager, SettingOverridesAndCurrentIsResolvedOnce) {
     EXPECT_EQ(QualityManager::ai_budget_usec(), 4000);
     EXPECT_EQ(QualityManager::profile(1).fxaa, true);
 
+    QualityManager::set_device_source(nullptr);
+    QualityManager::set_setting_source(nullptr);
+    QualityManager::refresh();
+}
+
+// The preset chosen in the settings reaches the presets through refresh; "0"
+// falls back on the adapter.
+TEST(QualityManager, FollowsTheQualitySetting) {
+    QualityManager::set_device_source([] { return DeviceInfo{false, "NVIDIA GeForce RTX 4070", ""}; });
+    QualityManager::follow_settings();
+    const struct {
+        int setting;
+        Preset expected;
+        int budget;
+    } cases[] = {{1, Preset::LOW, 2500}, {3, Preset::HIGH, 4000}, {2, Preset::MEDIUM, 2500}, {0, Preset::HIGH, 4000}};
+    for (const auto& c : cases) {
+        AppSettings::set_value(AppSettings::QUALITY, AppSettings::Value(c.setting), false);
+        QualityManager::refresh();
+        EXPECT_EQ(QualityManager::current(), c.expected) << c.setting;
+        EXPECT_EQ(QualityManager::ai_budget_usec(), c.budget) << c.setting;
+    }
     QualityManager::set_device_source(nullptr);
     QualityManager::set_setting_source(nullptr);
     QualityManager::refresh();

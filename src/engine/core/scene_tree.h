@@ -82,6 +82,10 @@ public:
     // The window's back request (the platform's back button or gesture) as a
     // signal, emitted after the nodes heard it as a window request.
     Signal<> go_back_requested;
+    // Asks the window to hide the pointer and report only its relative motion
+    // (true), or to give it back; the loop that owns the window applies it.
+    void capture_mouse(bool on) { mouse_capture_requested.emit(on); }
+    Signal<bool> mouse_capture_requested;
 
     // Asks the loop to end. A close request does it by itself unless turned
     // off with set_auto_accept_quit(false).

@@ -9,7 +9,10 @@
 
 namespace velk {
 
-RealtimeLoop::RealtimeLoop(SceneTree& tree, Window& window) : _tree(tree), _window(window) {}
+RealtimeLoop::RealtimeLoop(SceneTree& tree, Window& window) : _tree(tree), _window(window) {
+    _capture_link = tree.mouse_capture_requested.connect(
+        [this](bool on) { _window.set_mouse_mode(on ? MouseMode::CAPTURED : MouseMode::VISIBLE); });
+}
 
 void RealtimeLoop::set_interface(Gui* gui) {
     _cursor_link.disconnect();
@@ -24,6 +27,7 @@ void RealtimeLoop::set_interface(Gui* gui) {
 
 RealtimeLoop::~RealtimeLoop() {
     _cursor_link.disconnect();
+    _capture_link.disconnect();
     _text_link.disconnect();
     if (_main && Viewport::main_of(&_tree) == _main) Viewport::set_main(&_tree, nullptr);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The real-time frame loop: each frame polls the window, hands the input to
 // the scene tree (through the mouse-to-touch emulation), steps the tree by
-// the measured frame time, draws and presents.
+// the measured frame time, draws and presents. The tree's mouse capture
+// requests reach the window.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -62,7 +63,7 @@ private:
     Viewport* _main = nullptr;
     Gui* _gui = nullptr;
     CanvasBatch _batch;
-    Connection _cursor_link, _text_link;
+    Connection _cursor_link, _text_link, _capture_link;
     AudioDevice* _audio = nullptr;
     TouchEmulation _touch;
     std::vector<InputEvent> _polled;

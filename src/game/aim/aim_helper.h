@@ -74,6 +74,7 @@ public:
     };
     const std::vector<Vertex>& lines() const { return _lines; }
     const std::vector<Vertex>& core() const { return _core; }
+    const std::vector<Vertex>& halo() const { return _halo; }
 
 protected:
     void _ready() override;

@@ -1,6 +1,7 @@
 #include "game/hud/top_panel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -500,18 +501,59 @@ void TopPanel::draw_fitted(Canvas& cv, const std::string& text, int size, int mi
     cv.draw_text(font, {float(left + (space - w) / 2), float(y)}, text, float(fs), color);
 }
 
+void TopPanel::draw_frame(Canvas& cv, const Rect2& panel, double ph) {
+    constexpr float SHADOW_ALPHA = 0.12f;
+    std::array<Rect2, 3> shadow;
+    std::array<BoxStyle, 3> shadow_box;
+    for (int k = 1; k <= 3; ++k) {
+        const float o = float(0.025 * ph * k);
+        shadow[k - 1] = Rect2(panel.pos.x - o, panel.pos.y + float(0.04 * ph) - 0.4f * o, panel.size.x + 2 * o,
+                              panel.size.y + 2 * o);
+        shadow_box[k - 1] = UITheme::rounded_box(UITheme::Color{0, 0, 0, SHADOW_ALPHA}, 0.26 * ph + o);
+    }
+    const BoxStyle face = UITheme::rounded_box(UITheme::PANEL_BG, 0.26 * ph,
+                                               UITheme::with_alpha(UITheme::NAVY_LIGHT, 0.6), std::max(1.0, 0.02 * ph));
+    auto layers = [&] {
+        for (int k = 0; k < 3; ++k) cv.draw_box(shadow[k], shadow_box[k]);
+        cv.draw_box(panel, face);
+    };
+    // Between the rounded ends, from the lowest shadow top to the panel's
+    // bottom border, all four boxes lie solid on one another: that middle is filled
+    // once in their combined colour, the rest gets the layers clipped to it
+    // (the software renderer pays for every pixel of every layer).
+    const float r = float(face.corner_radius);
+    const float x0 = std::ceil(panel.pos.x + r), x1 = std::floor(panel.end().x - r);
+    // The border is a ring with no fill under it: the middle stays inside it.
+    const float bw = float(face.border_width);
+    const float y0 = std::ceil(std::max(shadow[0].pos.y, panel.pos.y + bw)), y1 = std::floor(panel.end().y - bw);
+    if (x1 - x0 < 1.0f || y1 - y0 < 1.0f) {
+        layers();
+        return;
+    }
+    const float ox0 = std::floor(shadow[2].pos.x) - 2, ox1 = std::ceil(shadow[2].end().x) + 2;
+    const float oy0 = std::floor(std::min(panel.pos.y, shadow[2].pos.y)) - 2, oy1 = std::ceil(shadow[2].end().y) + 2;
+    for (const Rect2& part : {Rect2(ox0, oy0, x0 - ox0, oy1 - oy0), Rect2(x1, oy0, ox1 - x1, oy1 - oy0),
+                              Rect2(x0, oy0, x1 - x0, y0 - oy0), Rect2(x0, y1, x1 - x0, oy1 - y1)}) {
+        cv.push_clip(part);
+        layers();
+        cv.pop_clip();
+    }
+    // The panel over three black layers: premultiplied colour P.rgb x P.a, alpha 1 - (1 - P.a)(1 - s)^3.
+    const Color p = face.fill;
+    const float keep = (1 - p.a) * std::pow(1 - SHADOW_ALPHA, 3.0f);
+    const float a = 1 - keep;
+    BoxStyle middle = face;
+    middle.fill = Color(p.r * p.a / a, p.g * p.a / a, p.b * p.a / a, a);
+    cv.push_clip(Rect2(x0, y0, x1 - x0, y1 - y0));
+    cv.draw_box(panel, middle);
+    cv.pop_clip();
+}
+
 void TopPanel::draw_desktop(Canvas& cv) {
     const auto& L = *layout;
     const double ph = L.ph;
     const Rect2 panel = L.panel.rect();
-    for (int k = 1; k <= 3; ++k) {
-        const float o = float(0.025 * ph * k);
-        cv.draw_box(Rect2(panel.pos.x - o, panel.pos.y + float(0.04 * ph) - 0.4f * o, panel.size.x + 2 * o,
-                          panel.size.y + 2 * o),
-                    UITheme::rounded_box(UITheme::Color{0, 0, 0, 0.12}, 0.26 * ph + o));
-    }
-    cv.draw_box(panel, UITheme::rounded_box(UITheme::PANEL_BG, 0.26 * ph, UITheme::with_alpha(UITheme::NAVY_LIGHT, 0.6),
-                                            std::max(1.0, 0.02 * ph)));
+    draw_frame(cv, panel, ph);
     const auto& C = L.center;
     if (L.textbox) {
         const auto& T = *L.textbox;

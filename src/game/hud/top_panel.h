@@ -119,6 +119,8 @@ public:
     const std::string& difficulty_text() const { return _diff_text; }
     glm::vec2 viewport_size() const;
     UILayout::Insets insets() const;
+    // The framed bar: three soft shadow boxes under the panel box, as one picture.
+    static void draw_frame(Canvas& cv, const Rect2& panel, double ph);
 
 protected:
     void _ready() override;

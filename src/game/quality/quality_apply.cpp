@@ -5,6 +5,7 @@
 #include "engine/scene/light_3d.h"
 #include "engine/scene/node_3d.h"
 #include "engine/scene/world_environment.h"
+#include "game/app_settings.h"
 #include "game/table/table_look.h"
 #include "game/table/table_view.h"
 
@@ -28,6 +29,11 @@ DirectionalLight3D* find_sun(Node* game) {
 }
 
 }  // namespace
+
+void follow_settings() {
+    set_setting_source([] { return AppSettings::get_int(AppSettings::QUALITY); });
+    refresh();
+}
 
 void apply_viewport(Viewport* viewport, int preset) {
     if (!viewport) return;

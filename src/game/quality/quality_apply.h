@@ -8,6 +8,10 @@
 
 namespace velk::QualityManager {
 
+// The preset follows the game's settings store ("video/quality"), read on
+// every resolve; what a process calls once before its first frame.
+void follow_settings();
+
 // The given preset, or the current one when preset < 0.
 void apply_viewport(Viewport* viewport, int preset = -1);
 // Needs the game root inside the scene tree; its Sun, Table, Racks,

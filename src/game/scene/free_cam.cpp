@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/scene_tree.h"
+
 namespace velk {
 
 void FreeCam::sync_angles() {
@@ -24,10 +26,21 @@ void FreeCam::apply_angles() {
     set_transform(t);
 }
 
+void FreeCam::set_captured(bool on) {
+    if (captured == on) return;
+    captured = on;
+    if (SceneTree* t = tree()) t->capture_mouse(on);
+}
+
+// A match left while the button is held must not keep the pointer.
+void FreeCam::_exit_tree() {
+    set_captured(false);
+    Camera3D::_exit_tree();
+}
+
 void FreeCam::_unhandled_input(const InputEvent& event) {
     if (const auto* b = std::get_if<MouseButtonEvent>(&event); b && b->button == MouseButton::RIGHT) {
-        captured = b->pressed;
-        if (capture_mouse) capture_mouse(captured);
+        set_captured(b->pressed);
         return;
     }
     if (const auto* m = std::get_if<MouseMotionEvent>(&event); m && captured) {

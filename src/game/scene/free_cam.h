@@ -2,8 +2,6 @@
 // The developer's fly camera: right mouse button held captures the mouse
 // and turns the view; W/A/S/D move along the view, E/Q up and down (by
 // physical key), Shift for speed.
-#include <functional>
-
 #include "engine/scene/camera_3d.h"
 
 namespace velk {
@@ -22,12 +20,14 @@ public:
     void sync_angles();
     // One frame of movement (what the frame callback runs).
     void step(double dt);
-    // Asks the window to capture (true) or release the mouse; none: nothing.
-    std::function<void(bool)> capture_mouse;
+    // Holds the mouse (the window hides the pointer and reports only its
+    // motion) or gives it back.
+    void set_captured(bool on);
 
 protected:
     void _process(double delta) override { step(delta); }
     void _unhandled_input(const InputEvent& event) override;
+    void _exit_tree() override;
 
 private:
     void apply_angles();

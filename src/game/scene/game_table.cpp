@@ -51,28 +51,14 @@
 #include "game/hud/chalk_button.h"
 #include "game/hud/hand_geometry.h"
 #include "game/touch/touch_layout.h"
-#ifdef VELK_SCENE_TURN_TIMER
 #include "game/hud/turn_timer.h"
-#endif
-#ifdef VELK_SCENE_TOP_PANEL
 #include "game/hud/top_panel.h"
-#endif
-#ifdef VELK_SCENE_TIMER_HUD
 #include "game/hud/timer_hud.h"
-#endif
-#ifdef VELK_SCENE_HAND_OVERLAY
 #include "game/hud/hand_overlay.h"
-#endif
-#ifdef VELK_SCENE_SNOOKER_SELECTOR
 #include "game/hud/snooker_selector.h"
-#endif
-#ifdef VELK_SCENE_TOUCH_HUD
 #include "game/touch/spin_panel.h"
 #include "game/touch/touch_hud.h"
-#endif
-#ifdef VELK_SCENE_HAPTICS
 #include "game/touch/haptics.h"
-#endif
 
 namespace velk {
 
@@ -134,16 +120,12 @@ GameHost::ChalkCtl* GameTable::chalk_ctl() { return parts.chalk_ctl; }
 GameHost::MatchCtl* GameTable::match_ctl() { return parts.match_ctl; }
 
 std::optional<GameScene::TurnClock> GameTable::turn_clock() const {
-#ifdef VELK_SCENE_TURN_TIMER
     if (TurnTimer* t = parts.turn_timer) return TurnClock{t->enabled, t->is_running(), t->time_left, t->difficulty};
-#endif
     return std::nullopt;
 }
 
 void GameTable::set_player_human(int slot, bool human) {
-#ifdef VELK_SCENE_TURN_TIMER
     if (parts.turn_timer) parts.turn_timer->set_human(slot, human);
-#endif
 }
 
 void GameTable::set_chalk_button_state(double level, bool allowed, bool busy) {
@@ -151,11 +133,7 @@ void GameTable::set_chalk_button_state(double level, bool allowed, bool busy) {
 }
 
 GameHost::TopPanel* GameTable::top_panel() {
-#ifdef VELK_SCENE_TOP_PANEL
     return parts.top_panel;
-#else
-    return nullptr;
-#endif
 }
 
 std::optional<Rect2> GameTable::hand_rect(Vec2f ball, double radius_px) const {
@@ -232,31 +210,25 @@ void GameTable::startup() {
     tray->set_name("PocketedTray");
     parts.tray = hud->add_child(std::move(tray));
     parts.tray->setup(view, parts.match_ctl);
-#ifdef VELK_SCENE_TURN_TIMER
     // 12. Turn clock.
     auto timer = std::make_unique<TurnTimer>();
     timer->set_name("TurnTimer");
     parts.turn_timer = add_child(std::move(timer));
     parts.turn_timer->setup(this, view, input, parts.match_ctl, parts.sound);
-#endif
     // 13. The top panel shows the pocketed balls instead.
     parts.tray->draw_enabled = false;
-#ifdef VELK_SCENE_TOP_PANEL
     // 14.
     auto top = std::make_unique<::velk::TopPanel>();
     top->set_name("TopPanel");
     parts.top_panel = hud->add_child(std::move(top));
     parts.top_panel->bind(parts.match_ctl, parts.turn_timer, parts.tray);
     parts.top_panel->bind_drops(&view->drops);
-#endif
-#ifdef VELK_SCENE_TIMER_HUD
     // 15.
     auto thud = std::make_unique<TimerHUD>();
     thud->show_readout = false;
     thud->set_name("TimerHUD");
     parts.timer_hud = hud->add_child(std::move(thud));
     parts.timer_hud->setup(parts.turn_timer, parts.match_ctl);
-#endif
     // 16.
     auto cb = std::make_unique<ChalkButton>();
     cb->set_name("ChalkButton");
@@ -270,39 +242,31 @@ void GameTable::startup() {
     parts.chalk_ctl = add_child(std::make_unique<ChalkController>());
     parts.chalk_ctl->setup(this, view, input, spin, cue);
     parts.chalk_button->pressed.connect(parts.chalk_ctl, [this] { parts.chalk_ctl->start_chalking(); });
-#ifdef VELK_SCENE_TOUCH_HUD
     // 19. Phone controls.
     auto touch = std::make_unique<TouchHUD>();
     touch->set_name("TouchHUD");
     parts.touch_hud = hud->add_child(std::move(touch));
     parts.touch_hud->setup(this, input, spin, elevation_bar, parts.chalk_button, parts.match_ctl);
     parts.touch_hud->set_active(input->is_touch_mode());
-#endif
     // 20.
     parts.camera_button->set_visible(!input->is_touch_mode());
-#ifdef VELK_SCENE_HAND_OVERLAY
     // 21.
     parts.hand_overlay = hud->add_child(std::make_unique<HandOverlay>());
     parts.hand_overlay->setup(this, parts.match_ctl, input);
-#endif
     // 22.
     input->mode_changed.connect(this, [this](bool touch) { on_input_mode(touch); });
-#ifdef VELK_SCENE_HAPTICS
     // 23.
     auto haptics = std::make_unique<Haptics>();
     haptics->set_name("Haptics");
     parts.haptics = add_child(std::move(haptics));
     parts.haptics->setup(this, view, parts.match_ctl);
-#endif
     // 24. The panel and the phone controls exist now.
     fit_camera();
     // 25. The computer.
     parts.ai = add_child(std::make_unique<AIPlayer>());
     parts.ai->_clearance = clearance_from(POOL_LAYOUT);
     parts.ai->setup(this, view, input, spin, parts.match_ctl, parts.chalk_ctl);
-#ifdef VELK_SCENE_TOP_PANEL
     parts.top_panel->bind_ai(parts.ai);
-#endif
     // 26. Opening animation.
     auto intro_node = std::make_unique<IntroAnimation>();
     intro_node->set_name("Intro");
@@ -388,14 +352,10 @@ void GameTable::apply_match_config(const MatchConfig& config) {
         parts.ai->set_difficulty(config.difficulty);
         parts.ai->set_enabled(config.is_single());
     }
-#ifdef VELK_SCENE_TURN_TIMER
     if (parts.turn_timer) parts.turn_timer->difficulty = config.difficulty;
-#endif
-#ifdef VELK_SCENE_TOP_PANEL
     for (int p = 0; p < 2; ++p)
         if (!config.names[size_t(p)].empty() && !config.is_computer(p) && parts.top_panel)
             parts.top_panel->set_player_name(p, config.names[size_t(p)]);
-#endif
 }
 
 void GameTable::apply_user_settings() {
@@ -403,9 +363,7 @@ void GameTable::apply_user_settings() {
     if (view->cue_ball_settings)
         view->cue_ball_settings->set_style(static_cast<CueBallStyle>(AppSettings::get_int(AppSettings::CUE_STYLE)));
     set_camera_view(touch_mode() ? GC::CAMERA_TOP : AppSettings::get_int(AppSettings::CAMERA_VIEW), false);
-#ifdef VELK_SCENE_TOUCH_HUD
     if (touch_mode() && parts.touch_hud) fit_camera();
-#endif
     QualityManager::apply_to_game(this);
     if (!_settings_connected) {
         _settings_conn = AppSettings::bus().changed.connect(this, [this](const std::string& key) { on_setting(key); });
@@ -489,13 +447,11 @@ bool GameTable::configure_snooker_table(bool on) {
         if (parts.ai) parts.ai->_clearance = input->_clear;
     }
     fit_camera();
-#ifdef VELK_SCENE_SNOOKER_SELECTOR
     if (!hud->get_node_or_null("SnookerSelector")) {
         auto sel = std::make_unique<SnookerSelector>();
         sel->set_name("SnookerSelector");
         hud->add_child(std::move(sel))->setup(this, parts.match_ctl);
     }
-#endif
     return true;
 }
 
@@ -507,22 +463,18 @@ void GameTable::restart() {
 }
 
 bool GameTable::consume_back() {
-#ifdef VELK_SCENE_TOUCH_HUD
     if (parts.touch_hud && parts.touch_hud->panel && parts.touch_hud->panel->is_open) {
         parts.touch_hud->panel->close();
         return true;
     }
-#endif
     return input ? input->cancel_current_aim() : false;
 }
 
 std::optional<Rect2> GameTable::touch_pause_rect(glm::dvec2 size) {
-#ifdef VELK_SCENE_TOUCH_HUD
     if (parts.touch_hud && touch_mode()) {
         const TouchRects r = touch_rects(size);
         return Rect2(float(r.pause.x), float(r.pause.y), float(r.pause.w), float(r.pause.h));
     }
-#endif
     return std::nullopt;
 }
 
@@ -546,9 +498,7 @@ void GameTable::on_input_mode(bool touch) {
         rig.anchor_valid = false;
         set_camera_view(GC::CAMERA_TOP, false);
     }
-#ifdef VELK_SCENE_TOUCH_HUD
     if (parts.touch_hud) parts.touch_hud->set_active(touch);
-#endif
     if (parts.camera_button) parts.camera_button->set_visible(!touch);
     fit_camera();
 }

@@ -26,13 +26,18 @@
 namespace velk {
 
 class AIPlayer;
+class BallIcons;
 class Camera3D;
+class CameraButton;
+class ChalkButton;
 class ChalkController;
 class ChalkOverlay;
 class Control;
 class CueView;
 class ElevationBar;
 class FreeCam;
+class HandOverlay;
+class Haptics;
 class IntroAnimation;
 class MatchController;
 class PocketCall;
@@ -42,40 +47,11 @@ class ShotInput;
 class SoundManager;
 class SpinSelector;
 class TableView;
-struct MatchConfig;
-
-class BallIcons;
-class CameraButton;
-class ChalkButton;
-// The display and phone parts still on their way: a root built without one
-// leaves its field empty and its consumers skip it.
-#if __has_include("game/hud/turn_timer.h")
-#define VELK_SCENE_TURN_TIMER 1
-class TurnTimer;
-#endif
-#if __has_include("game/hud/top_panel.h")
-#define VELK_SCENE_TOP_PANEL 1
-class TopPanel;
-#endif
-#if __has_include("game/hud/timer_hud.h")
-#define VELK_SCENE_TIMER_HUD 1
 class TimerHUD;
-#endif
-#if __has_include("game/hud/hand_overlay.h")
-#define VELK_SCENE_HAND_OVERLAY 1
-class HandOverlay;
-#endif
-#if __has_include("game/hud/snooker_selector.h")
-#define VELK_SCENE_SNOOKER_SELECTOR 1
-#endif
-#if __has_include("game/touch/touch_hud.h")
-#define VELK_SCENE_TOUCH_HUD 1
+class TopPanel;
 class TouchHUD;
-#endif
-#if __has_include("game/touch/haptics.h")
-#define VELK_SCENE_HAPTICS 1
-class Haptics;
-#endif
+class TurnTimer;
+struct MatchConfig;
 
 class GameTable : public Node3D, public GameScene, public FlowGame {
 public:
@@ -92,24 +68,12 @@ public:
         ChalkButton* chalk_button = nullptr;
         CameraButton* camera_button = nullptr;
         BallIcons* ball_icons = nullptr;
-#ifdef VELK_SCENE_TURN_TIMER
         TurnTimer* turn_timer = nullptr;
-#endif
-#ifdef VELK_SCENE_TOP_PANEL
         ::velk::TopPanel* top_panel = nullptr;
-#endif
-#ifdef VELK_SCENE_TIMER_HUD
         TimerHUD* timer_hud = nullptr;
-#endif
-#ifdef VELK_SCENE_HAND_OVERLAY
         HandOverlay* hand_overlay = nullptr;
-#endif
-#ifdef VELK_SCENE_TOUCH_HUD
         TouchHUD* touch_hud = nullptr;
-#endif
-#ifdef VELK_SCENE_HAPTICS
         Haptics* haptics = nullptr;
-#endif
     };
 
     // The camera rig's state.
@@ -184,9 +148,7 @@ public:
     void apply_camera() override;
     int camera_view() const override { return rig.camera_view; }
     std::optional<UILayout::Insets> insets_override() const override { return flow_insets; }
-#ifdef VELK_SCENE_TURN_TIMER
     TurnTimer* turn_timer() override { return parts.turn_timer; }
-#endif
 
     // --- FlowGame ---
     void apply_match_config(const MatchConfig& config) override;

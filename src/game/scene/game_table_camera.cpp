@@ -24,12 +24,8 @@
 #include "game/hud/camera_button.h"
 #include "game/hud/chalk_button.h"
 #include "game/touch/touch_layout.h"
-#ifdef VELK_SCENE_TOP_PANEL
 #include "game/hud/top_panel.h"
-#endif
-#ifdef VELK_SCENE_TOUCH_HUD
 #include "game/touch/touch_hud.h"
-#endif
 
 namespace velk {
 
@@ -94,18 +90,14 @@ void GameTable::fit_camera() {
 
 void GameTable::layout_interface(glm::dvec2 s, double ppm) {
     const ViewRect avail = current_avail(s);
-#ifdef VELK_SCENE_TOP_PANEL
     if (parts.top_panel)
         parts.top_panel->set_notice_area(Rect2(float(avail.x), float(avail.y), float(avail.w), float(avail.h)),
                                          touch_mode());
-#endif
-#ifdef VELK_SCENE_TOUCH_HUD
     if (touch_mode() && parts.touch_hud) {
         const double tw = table_frame_w() * ppm, th = table_frame_h() * ppm;
         parts.touch_hud->apply_layout(s, insets(s), UILayout::Box{(s.x - tw) / 2, (s.y - th) / 2, tw, th});
         return;
     }
-#endif
     const double band = GC::BOTTOM_BAND * s.y, band_top = s.y - band;
     const double pw = table_frame_w() * ppm * GC::POWER_BAR_W_OF_TABLE, ph = GC::POWER_BAR_H_OF_SCREEN * s.y;
     const double px = (s.x - pw) / 2, py = band_top + (band - ph) / 2;
@@ -284,7 +276,7 @@ void GameTable::set_free_mode(bool on) {
         input->set_enabled(true);
         free_cam->set_process(false);
         free_cam->set_process_unhandled_input(false);
-        if (free_cam->capture_mouse) free_cam->capture_mouse(false);
+        free_cam->set_captured(false);
         game_camera->make_current();
     }
 }
