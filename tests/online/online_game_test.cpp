@@ -118,10 +118,14 @@ protected:
         Switches::set("intro_no_autoplay");
     }
     void TearDown() override {
+        auto_play = false;
+        settle([&] { return testing::sockets_idle({host.client, guest.client}); });
         for (Side* s : {&host, &guest}) {
             if (s->game) s->game->queue_free();
             s->tree.step(0.0);
+            if (s->client) s->client->free();
         }
+        testing::finish_socket_work();
         Switches::unset("intro_no_autoplay");
         set_clock(nullptr);
         SettingsTest::TearDown();
