@@ -2,6 +2,7 @@
 // decisions do not depend on the machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -241,6 +242,40 @@ TEST_F(AIPlayerTest, PoolBreakSlidesTheCueBallToItsSpot) {
         EXPECT_FALSE(ai->break_slide);
         EXPECT_NEAR((root->view->sim->get_ball(0)->pos() - to).length(), 0.0, 1e-9);
     }
+}
+
+// Thinking over a called shot, the computer hovers over two of the aid's own
+// choices, 0.32 s apart, and no more.
+TEST_F(AIPlayerTest, CallHoversTwiceWhileThinking) {
+    start(1);
+    give_turn();
+    ctl->rules->call_level = 2;  // a call before every shot
+    auto* call = dynamic_cast<PocketCall*>(root->pocket_call());
+    ASSERT_TRUE(call);
+    until(AIPlayer::S::THINKING, 1.0);
+    ASSERT_EQ(ai->state, AIPlayer::S::THINKING);
+    const bool ball_call = call->kind() == "ball";
+    const std::vector<std::string> pockets = call->pocket_names();
+    const std::vector<int> balls = call->candidates();
+    std::vector<double> hovers;
+    double t = 0.0;
+    while (ai->state == AIPlayer::S::THINKING && t < 5.0) {
+        tree.step(1.0 / 60.0);
+        t += 1.0 / 60.0;
+        if (ball_call ? call->bot_ball < 0 : call->bot_hover.empty()) continue;
+        if (ai->state != AIPlayer::S::THINKING) break;  // the call itself, not a hover
+        hovers.push_back(t);
+        if (ball_call)
+            EXPECT_NE(std::find(balls.begin(), balls.end(), call->bot_ball), balls.end());
+        else
+            EXPECT_NE(std::find(pockets.begin(), pockets.end(), call->bot_hover), pockets.end());
+        call->bot_hover.clear();  // so that a repeat of the same choice shows
+        call->bot_ball = -1;
+    }
+    EXPECT_GT(t, 0.7);  // thought long enough for a third
+    ASSERT_EQ(hovers.size(), 2u);
+    EXPECT_NEAR(hovers[0], 0.32, 1.5 / 60.0);
+    EXPECT_NEAR(hovers[1] - hovers[0], 0.32, 1.5 / 60.0);
 }
 
 TEST_F(AIPlayerTest, BallInHandThinksCarriesAndDrops) {
