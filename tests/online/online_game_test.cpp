@@ -513,12 +513,25 @@ TEST_F(OnlineMatch, ServerForfeitEndsTheGameThenADeclinedRematch) {
     sign_up_and_start();
     ASSERT_TRUE(settle([&] { return both_ready(); }));
     // Host, guest, host: the host's second time-out without a shot forfeits.
-    for (int i = 0; i < 3; ++i) {
-        server.advance(31.6);
-        const int expect = i % 2 == 0 ? 1 : 0;
-        if (i < 2)
-            ASSERT_TRUE(settle([&] { return host.rules()->current_player == expect && guest.rules()->current_player == expect; }));
+    server.advance(31.6);
+    ASSERT_TRUE(settle([&] { return host.rules()->current_player == 1 && guest.rules()->current_player == 1; }));
+    frame();
+    ASSERT_TRUE(guest.ctl()->placing && host.ctl()->placing);  // the guest's ball in hand, on both tables
+    // The guest moves its cue ball in hand and runs out of time: the placement
+    // finishes where the ghost stands, then the turn passes, on both tables.
+    const Vec2 spot{-0.9, 0.2};
+    guest.ctl()->set_ghost_pos(spot);
+    host.ctl()->set_ghost_pos(spot);
+    server.advance(31.6);
+    ASSERT_TRUE(settle([&] { return host.rules()->current_player == 0 && guest.rules()->current_player == 0; }));
+    for (Side* s : {&host, &guest}) {
+        const SimBall* cue = s->game->view->sim->get_ball(0);
+        EXPECT_EQ(cue->pos().x, spot.x) << s->name;
+        EXPECT_EQ(cue->pos().y, spot.y) << s->name;
+        EXPECT_TRUE(s->ctl()->last_result->fouls.empty()) << s->name;
+        EXPECT_EQ(s->game->parts.turn_timer->timeouts, (std::array<int32_t, 2>{1, 1})) << s->name;
     }
+    server.advance(31.6);
     ASSERT_TRUE(settle([&] { return over(); }));
     for (Side* s : {&host, &guest}) {
         EXPECT_TRUE(s->net->timeout_ended) << s->name;
