@@ -7,14 +7,9 @@
 #include "engine/core/switches.h"
 #include "engine/platform/device.h"
 #include "game/flow/ui_kit.h"
-// The game scene joins the build with its own library; until then the root
-// has no game to load and says so when a match is asked for.
-#if __has_include("game/scene/scene_builder.h")
-#include "game/scene/scene_builder.h"
-#define VELK_HAS_GAME_SCENE 1
-#endif
 #include "game/quality/quality_apply.h"
 #include "game/quality/quality_manager.h"
+#include "game/scene/scene_builder.h"
 
 namespace velk {
 
@@ -79,10 +74,8 @@ std::unique_ptr<VelkApp> VelkApp::create(const AppOptions& options, std::string*
         app->_main = Viewport::create_main(app->_tree, options.size);
         app->_audio = std::make_unique<NullAudioDevice>(*app->_mixer);
     }
-#ifdef VELK_HAS_GAME_SCENE
     // The game scene the root loads ahead of the first match.
     SceneBuilder::register_game_scene();
-#endif
     auto root = std::make_unique<AppFlow>("AppFlow");
     if (options.configure) options.configure(*root);
     app->_root = app->_tree.root()->add_child(std::move(root));

@@ -5,18 +5,143 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace velk::test {
 namespace {
 
+// Display numbers this helper tries, from a start spread by the process id
+// so that window tests run side by side rarely meet.
+constexpr int FIRST_DISPLAY = 100;
+constexpr int DISPLAYS = 400;
+
+// One display number held for this process: a lock on our own file (freed
+// by the kernel whenever the process ends, however it ends) that every test
+// process takes before it starts an Xvfb there. Numbers whose X lock or
+// socket exist belong to someone else.
+int claim_display(int n, int* lock_fd) {
+    const std::string mine = "/tmp/velk-xvfb-" + std::to_string(n) + ".lock";
+    int fd = open(mine.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    const std::string x_lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string x_socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(x_lock.c_str(), F_OK) == 0 || access(x_socket.c_str(), F_OK) == 0) {
+        close(fd);
+        return -1;
+    }
+    *lock_fd = fd;
+    return n;
+}
+
+}  // namespace
+
+Xvfb::Xvfb() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+        _error = "no /usr/bin/Xvfb";
+        return;
+    }
+    const int first = int(getpid() % DISPLAYS);
+    for (int i = 0; i < DISPLAYS && _display.empty(); ++i) {
+        const int n = FIRST_DISPLAY + (first + i) % DISPLAYS;
+        int fd = -1;
+        if (claim_display(n, &fd) < 0) continue;
+        if (start(n)) {
+            _lock_fd = fd;
+            _display = ":" + std::to_string(n);
+        } else {
+            close(fd);
+        }
+    }
+    if (_display.empty() && _error.empty()) _error = "no free display number for Xvfb";
+}
+
+bool Xvfb::start(int n) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        _error = "pipe failed";
+        return false;
+    }
+    const pid_t parent = getpid();
+    const std::string display = ":" + std::to_string(n);
+    _pid = fork();
+    if (_pid == 0) {
+        // The server dies with the test process, even when that crashes,
+        // and never holds the test's output open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        // Xvfb writes the display number to the given descriptor once it is
+        // ready; it keeps no other descriptor of the test process open.
+        close(fds[0]);
+        if (fds[1] != 3) {
+            dup2(fds[1], 3);
+            close(fds[1]);
+        }
+        close_range(4, ~0u, 0);
+        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", "1920x1080x24",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (_pid < 0) {
+        close(fds[0]);
+        _error = "fork failed";
+        return false;
+    }
+    char buf[32] = {};
+    std::size_t got = 0;
+    while (got < sizeof(buf) - 1) {
+        ssize_t r = read(fds[0], buf + got, sizeof(buf) - 1 - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += std::size_t(r);
+        if (std::memchr(buf, '\n', got)) break;
+    }
+    close(fds[0]);
+    if (got == 0) {
+        // It gave up (the number was taken after all): reap it and try the next.
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+        _error = "Xvfb did not start";
+        return false;
+    }
+    _error.clear();
+    return true;
+}
+
+Xvfb::~Xvfb() {
+    if (_pid > 0) {
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+    if (_lock_fd >= 0) close(_lock_fd);
+}
+
+namespace {
+
+// The display in DISPLAY, else a private Xvfb for the whole process.
 struct Server {
-    pid_t pid = -1;
+    std::unique_ptr<Xvfb> xvfb;
     bool ok = false;
     std::string error;
 
@@ -25,50 +150,12 @@ struct Server {
             ok = true;
             return;
         }
-        if (access("/usr/bin/Xvfb", X_OK) != 0) {
-            error = "no DISPLAY and no /usr/bin/Xvfb";
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error = "pipe failed";
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            // Xvfb writes the display number it chose to the given descriptor.
-            close(fds[0]);
-            if (fds[1] != 3) {
-                dup2(fds[1], 3);
-                close(fds[1]);
-            }
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        std::size_t got = 0;
-        while (got < sizeof(buf) - 1) {
-            ssize_t n = read(fds[0], buf + got, sizeof(buf) - 1 - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-            if (std::memchr(buf, '\n', got)) break;
-        }
-        close(fds[0]);
-        if (got == 0) {
-            error = "Xvfb did not start";
-            return;
-        }
-        std::string display = ":" + std::string(buf, std::strcspn(buf, "\n"));
-        setenv("DISPLAY", display.c_str(), 1);
-        ok = true;
-    }
-    ~Server() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        xvfb = std::make_unique<Xvfb>();
+        ok = xvfb->ok();
+        if (ok)
+            setenv("DISPLAY", xvfb->display().c_str(), 1);
+        else
+            error = "no DISPLAY, and " + xvfb->error();
     }
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // A display for window tests: the one in DISPLAY, or a private Xvfb started
 // for this test process and stopped at its end.
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +13,29 @@ class Window;
 }
 
 namespace velk::test {
+
+// A private Xvfb on a display number that no other test process holds; it
+// stops with this object and dies with the process that started it, even
+// when that crashes.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool ok() const { return !_display.empty(); }
+    const std::string& display() const { return _display; }  // ":N"
+    const std::string& error() const { return _error; }
+    pid_t pid() const { return _pid; }
+
+private:
+    bool start(int display_number);
+
+    std::string _display, _error;
+    pid_t _pid = -1;
+    int _lock_fd = -1;
+};
 
 class DisplayForTests {
 public:
