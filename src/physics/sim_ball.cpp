@@ -162,12 +162,30 @@ void SimBall::_transition() {
     }
 }
 
+bool SimBall::_event_due() const {
+    // time_to_event() <= 0 without its root: a positive square (even a
+    // subnormal one) has a root far above what the division could lose.
+    switch (state) {
+        case SLIDING: {
+            const double ux = vx - C::R * wy;
+            const double uy = vy + C::R * wx;
+            return ux * ux + uy * uy <= 0.0;
+        }
+        case ROLLING:
+            return vx * vx + vy * vy <= 0.0;
+        case SPINNING:
+            return std::fabs(wz) / C::SPIN_DECAY <= 0.0;
+        default:
+            return false;
+    }
+}
+
 void SimBall::advance(double dt) {
     if (state == POCKETED) return;
     double r = dt;
     while (state != STATIONARY) {
+        if (!(r > 0.0) && !_event_due()) break;
         const double t = time_to_event();
-        if (!(r > 0.0 || t <= 0.0)) break;
         if (t <= r) {
             _move(t);
             time += t;

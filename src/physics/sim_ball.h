@@ -46,6 +46,8 @@ struct SimBall {
     void _move(double s);
     // Performs the state change whose time has come.
     void _transition();
+    // time_to_event() <= 0, found cheaply.
+    bool _event_due() const;
 };
 
 }  // namespace velk

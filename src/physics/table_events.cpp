@@ -225,6 +225,18 @@ double TableSim::_cached_table_time(int i) {
     return std::max(0.0, _tab_t[i] - time);
 }
 
+namespace {
+
+// Whether p is farther than d from the segment along one axis alone (then
+// its distance is too, with room for the distance's rounding).
+bool seg_far(const Seg& s, Vec2 p, double d) {
+    const double m = d + 1e-9;
+    return p.x < std::min(s.ax, s.bx) - m || p.x > std::max(s.ax, s.bx) + m || p.y < std::min(s.ay, s.by) - m ||
+           p.y > std::max(s.ay, s.by) + m;
+}
+
+}  // namespace
+
 double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int& index) const {
     const TableLayout& t = *table;
     const TableEvents::Kinematics k = kinematics_of(ball);
@@ -260,7 +272,7 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
             if (!may_meet_segment(seg, box, gap)) continue;
             // Off the line, a hit lies within reach of the path anyway; only a
             // ball on or behind the line needs the reach test.
-            if (gap <= 1e-12 && seg.dist(k.p.x, k.p.y) > near) continue;
+            if (gap <= 1e-12 && (seg_far(seg, k.p, near) || seg.dist(k.p.x, k.p.y) > near)) continue;
             const double et = TableEvents::segment_time(seg, k, w);
             if (et < best) {
                 best = et;
@@ -378,6 +390,14 @@ double TableSim::_cushion_room(const SimBall& ball, Vec2 dir, double limit) cons
 
 void TableSim::_pocket_rested_balls(bool only_now) {
     if (table->holes.empty()) return;
+    // Pieces only grow: with the same sum as after the last whole pass no
+    // ball has changed since, and every resting one was outside the holes.
+    auto piece_sum = [this] {
+        std::int64_t sum = 0;
+        for (int i = 0; i < _n; ++i) sum += _bp[i]->piece;
+        return sum;
+    };
+    if (!only_now && piece_sum() == _hole_sum) return;
     for (int i = 0; i < _n; ++i) {
         SimBall& b = *_bp[i];
         if (b.state == SimBall::POCKETED || b.is_translating()) continue;
@@ -392,6 +412,7 @@ void TableSim::_pocket_rested_balls(bool only_now) {
         }
         if (!dropped) _hole_free[i] = b.piece;
     }
+    if (!only_now) _hole_sum = piece_sum();
 }
 
 void TableSim::_drop_ball(SimBall& ball, int hole) {

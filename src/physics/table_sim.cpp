@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -108,9 +109,15 @@ bool TableSim::balls_moving() const {
 
 void TableSim::_ensure_cache() {
     const int n = static_cast<int>(_ids.size());
+    // The views point into this simulation's own list (a copy's point into
+    // the original's until rebuilt here).
+    if (_n == n && _bp.size() == static_cast<std::size_t>(n) &&
+        (n == 0 || _bp[0] == &balls[static_cast<std::size_t>(_slot[0])]))
+        return;
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
     _tte.resize(static_cast<std::size_t>(n));
+    _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
     if (_n == n) return;
@@ -141,17 +148,21 @@ void TableSim::_ensure_cache() {
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
     _hole_free.assign(static_cast<std::size_t>(n), -1);
+    _hole_sum = std::numeric_limits<std::int64_t>::min();
 }
 
 // Keeps every ball's clock equal to the simulation clock, so that the exact
 // clock comparisons of the hole rule and the validation hold; a change that
 // happened at the ball's present instant moves with it.
-void TableSim::_sync_clocks() {
+bool TableSim::_sync_clocks() {
+    bool changed_now = false;
     for (SimBall* b : _bp) {
         if (b->state == SimBall::POCKETED) continue;
         if (b->last_transition_time == b->time) b->last_transition_time = time;
         b->time = time;
+        changed_now |= b->last_transition_time == time;
     }
+    return changed_now;
 }
 
 void TableSim::advance(double dt) {
@@ -175,8 +186,8 @@ void TableSim::advance(double dt) {
         double horizon = remaining;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
-            if (b->state == SimBall::POCKETED) {
-                _tte[i] = INF;
+            if (b->state == SimBall::POCKETED || b->state == SimBall::STATIONARY) {
+                _tte[i] = INF;  // what time_to_event and accel answer for them
                 _ax[i] = _ay[i] = 0.0;
                 continue;
             }
@@ -185,6 +196,7 @@ void TableSim::advance(double dt) {
             horizon = std::min(horizon, _tte[i]);
         }
 
+        _boxes_made = false;  // made afresh when first needed this step
         double best = INF;
         Ev kind = NONE;
         int ci = -1, cj = -1, cidx = -1;
@@ -218,13 +230,20 @@ void TableSim::advance(double dt) {
         }
 
         const double step = kind == NONE ? horizon : best;
-        for (SimBall* b : _bp) b->advance(step);
+        for (SimBall* b : _bp) {
+            if (b->state == SimBall::STATIONARY)
+                b->time += step;  // all its advance would do
+            else
+                b->advance(step);
+        }
         time += step;
         remaining -= step;
-        _sync_clocks();
-        _part_rested_balls();
-
-        if (table != nullptr && hole_rule) _pocket_rested_balls(true);
+        // Only a ball whose motion changed at this instant can have come to
+        // rest inside another or over a hole.
+        if (_sync_clocks()) {
+            _part_rested_balls();
+            if (table != nullptr && hole_rule) _pocket_rested_balls(true);
+        }
 
         // A ball that dropped into a hole at this instant stays dropped: the
         // event that would have set it moving again is not resolved.
@@ -271,6 +290,7 @@ double TableSim::_cached_pair_time(int i, int j) {
         _tte[x] = _bp[x]->time_to_event();
         _bp[x]->accel(_ax[x], _ay[x]);
     }
+    _boxes_made = false;
     _refresh_pair(i, j, k);
     if (_pair_lazy[k]) {
         _solve_pair(k);
@@ -278,6 +298,45 @@ double TableSim::_cached_pair_time(int i, int j) {
     }
     if (std::isinf(_pair_t[k])) return INF;
     return std::max(0.0, _pair_t[k] - time);
+}
+
+void TableSim::_set_box(int i) {
+    const SimBall& b = *_bp[i];
+    std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];
+    if (!b.is_translating()) {
+        box = {b.px, b.px, b.py, b.py};
+        return;
+    }
+    const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
+    auto span = [w](double p, double v, double a, double& lo, double& hi) {
+        const double e = p + v * w + 0.5 * a * w * w;
+        lo = std::min(p, e);
+        hi = std::max(p, e);
+        if (a != 0.0) {
+            const double tv = -v / a;
+            if (tv > 0.0 && tv < w) {
+                const double m = p + v * tv + 0.5 * a * tv * tv;
+                lo = std::min(lo, m);
+                hi = std::max(hi, m);
+            }
+        }
+    };
+    span(b.px, b.vx, _ax[i], box[0], box[1]);
+    span(b.py, b.vy, _ay[i], box[2], box[3]);
+}
+
+void TableSim::_make_boxes() {
+    _boxes_made = true;
+    for (int i = 0; i < _n; ++i) _set_box(i);
+}
+
+bool TableSim::_boxes_apart(int i, int j) const {
+    // Farther apart along one axis than a contact, a near contact and any
+    // rounding: the pair's own prediction would find no contact either.
+    constexpr double APART = 2.0 * C::R + 1e-5;
+    const std::array<double, 4>& a = _box[static_cast<std::size_t>(i)];
+    const std::array<double, 4>& b = _box[static_cast<std::size_t>(j)];
+    return b[0] - a[1] > APART || a[0] - b[1] > APART || b[2] - a[3] > APART || a[2] - b[3] > APART;
 }
 
 bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
@@ -289,7 +348,9 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
-    const double t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
+    if (!_boxes_made) _make_boxes();
+    const double t =
+        _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
         _pair_lazy[k] = 1;
         _pair_lb[k] = time + _pair_q[k].bound;
@@ -380,8 +441,9 @@ void TableSim::_refresh_changed_pairs() {
     // Windows that have ended (only examined pairs have one).
     for (int i = 0; i < n; ++i) {
         if (!(_row_wend[i] <= time)) continue;
+        const std::size_t row = static_cast<std::size_t>(i) * n;
         for (int j = i + 1; j < n; ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * n + j;
+            const std::size_t k = row + j;
             if (!(_pair_wend[k] <= time)) continue;
             if (!_refresh_pair(i, j, k)) _post_pair(i, j, k);
         }

@@ -3,6 +3,7 @@
 // ball follows its closed-form motion; each step of advance() ends at the
 // next state change, ball-ball contact or table event, which is resolved by
 // an impulse or a pocketing. No randomness: the same calls repeat exactly.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -142,6 +143,11 @@ private:
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
     std::vector<double> _tte;  // per index: time_to_event this step
+    // Per index: the box (x lo, x hi, y lo, y hi) the ball's path covers this
+    // step until its next change of state. Two boxes well apart along one
+    // axis rule the pair out without its prediction.
+    std::vector<std::array<double, 4>> _box;
+    bool _boxes_made = false;  // this step
     // Per pair, flat like the caches: its contact time, or while unsolved
     // its bound (infinite when it has none or is not examined), and the end
     // of its window while it is examined; per ball the least of its row, so
@@ -165,10 +171,15 @@ private:
     // Per index: the piece at which the resting ball was last found outside
     // every hole; it cannot have moved into one without a new piece.
     std::vector<std::int64_t> _hole_free;
+    std::int64_t _hole_sum = 0;  // sum of the pieces after the last whole pass of the hole rule
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
-    void _sync_clocks();
+    // True when some ball's motion changed at the present instant.
+    bool _sync_clocks();
+    void _set_box(int i);  // from _tte and the acceleration of this step
+    void _make_boxes();
+    bool _boxes_apart(int i, int j) const;
     // Makes the pair's prediction afresh when stale (it may stay unsolved)
     // and posts it; false when it kept the prediction it had.
     bool _refresh_pair(int i, int j, std::size_t k);

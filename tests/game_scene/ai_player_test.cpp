@@ -2,7 +2,10 @@
 // decisions do not depend on the machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/error_log.h"
 #include "game/ai/ai_player.h"
@@ -139,6 +142,140 @@ TEST_F(AIPlayerTest, SameSeedSamePlan) {
     }
     EXPECT_DOUBLE_EQ(angles[0], angles[2]);
     EXPECT_DOUBLE_EQ(angles[1], angles[3]);
+}
+
+// Pretend aiming by level: at most three, two and two pretend aims, each
+// held 0.3..0.45 s within 8..45 degrees of the real aim, then the real aim
+// held 0.15 s; every segment gets the same move.
+TEST_F(AIPlayerTest, PretendAimsPerLevel) {
+    for (const auto& [difficulty, most] : {std::pair{0, 3}, std::pair{1, 2}, std::pair{2, 2}}) {
+        SCOPED_TRACE(difficulty);
+        TearDown();
+        SetUp();
+        start(difficulty);
+        give_turn();
+        until(AIPlayer::S::AIMING, 8.0);
+        ASSERT_EQ(ai->state, AIPlayer::S::AIMING);
+        ASSERT_TRUE(ai->theatre_active);
+        const std::vector<AIPlayer::Segment>& plan = ai->theatre_plan;
+        ASSERT_EQ(int(plan.size()), ai->theatre_fakes + 1);
+        EXPECT_GE(ai->theatre_fakes, 1);  // the opening table has pockets and balls enough in the band
+        EXPECT_LE(ai->theatre_fakes, most);
+        double total = 0.0;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            total += plan[i].move + plan[i].hold;
+            EXPECT_DOUBLE_EQ(plan[i].move, plan[0].move);
+            EXPECT_GE(plan[i].move, 0.2);
+            if (i + 1 == plan.size()) break;
+            EXPECT_FALSE(plan[i].real);
+            EXPECT_GE(plan[i].hold, 0.3);
+            EXPECT_LE(plan[i].hold, 0.45);
+            const double off = std::abs(AIPlayer::wrap(plan[i].angle - ai->aim_final()));
+            EXPECT_GE(off, 8 * DEG - 1e-9);
+            EXPECT_LE(off, 45 * DEG + 1e-9);
+        }
+        EXPECT_TRUE(plan.back().real);
+        EXPECT_DOUBLE_EQ(plan.back().hold, 0.15);
+        EXPECT_DOUBLE_EQ(plan.back().angle, ai->aim_final());
+        EXPECT_NEAR(ai->theatre_total, total, 1e-9);
+    }
+}
+
+// In 9-ball the cue settles instead: one or two small corrections on either
+// side of the real aim, no tremor, the whole approach 0.4..0.7 s.
+TEST_F(AIPlayerTest, NineBallSettlesOntoTheAim) {
+    start(1, "9ball");
+    give_turn();
+    until(AIPlayer::S::AIMING, 8.0);
+    ASSERT_EQ(ai->state, AIPlayer::S::AIMING);
+    EXPECT_TRUE(ai->nine_direct);
+    EXPECT_EQ(ai->theatre_fakes, 0);
+    const std::vector<AIPlayer::Segment>& plan = ai->theatre_plan;
+    ASSERT_TRUE(plan.size() == 2 || plan.size() == 3) << plan.size();
+    const double a1 = ai->aim_final();
+    const double first = AIPlayer::wrap(plan[0].angle - a1);
+    EXPECT_GE(std::abs(first), 1 * DEG - 1e-9);
+    EXPECT_LE(std::abs(first), 2 * DEG + 1e-9);
+    if (plan.size() == 3) {
+        const double second = AIPlayer::wrap(plan[1].angle - a1);
+        EXPECT_LT(first * second, 0.0);  // back across the aim
+        EXPECT_GE(std::abs(second), 0.3 * DEG - 1e-9);
+        EXPECT_LE(std::abs(second), 0.8 * DEG + 1e-9);
+    }
+    const std::vector<double> weights =
+        plan.size() == 2 ? std::vector<double>{0.7, 0.3} : std::vector<double>{0.55, 0.25, 0.2};
+    double holds = 0.0;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_FALSE(plan[i].jit);
+        EXPECT_DOUBLE_EQ(plan[i].hold, i + 1 == plan.size() ? 0.08 : 0.03);
+        holds += plan[i].hold;
+    }
+    const double budget = ai->nine_settle - holds;
+    for (size_t i = 0; i < plan.size(); ++i) EXPECT_NEAR(plan[i].move, budget * weights[i], 1e-9);
+    EXPECT_TRUE(plan.back().real);
+    EXPECT_DOUBLE_EQ(plan.back().angle, a1);
+    EXPECT_NEAR(ai->theatre_total, ai->nine_settle, 1e-9);
+    EXPECT_GE(ai->nine_settle, 0.4 - 1e-9);
+    EXPECT_LE(ai->nine_settle, 0.7 + 1e-9);
+}
+
+// At the pool breaks the cue ball slides from the head spot to the planned
+// spot along the eased path in 0.6 s, then the aim starts.
+TEST_F(AIPlayerTest, PoolBreakSlidesTheCueBallToItsSpot) {
+    for (const char* mode : {"8ball", "9ball"}) {
+        SCOPED_TRACE(mode);
+        TearDown();
+        SetUp();
+        start(1, mode);
+        const Vec2 from = root->view->sim->get_ball(0)->pos();
+        ASSERT_EQ(ctl->rules->phase, Phase::BREAK);
+        ctl->rules->current_player = ai->slot;  // the computer breaks
+        root->input->set_ai_turn(false);
+        until(AIPlayer::S::PLACING, 8.0);
+        ASSERT_EQ(ai->state, AIPlayer::S::PLACING);
+        ASSERT_TRUE(ai->break_slide);
+        const Vec2 to = ai->decision.cue_pos;
+        ASSERT_GT((to - from).length(), 0.01);
+        for (int i = 0; i < 18; ++i) tree.step(1.0 / 60.0);  // half way in time, half way on the eased path
+        EXPECT_NEAR((root->view->sim->get_ball(0)->pos() - (from + to) * 0.5).length(), 0.0, 1e-6);
+        EXPECT_NEAR(until(AIPlayer::S::AIMING, 2.0), 0.3, 1.5 / 60.0);
+        EXPECT_FALSE(ai->break_slide);
+        EXPECT_NEAR((root->view->sim->get_ball(0)->pos() - to).length(), 0.0, 1e-9);
+    }
+}
+
+// Thinking over a called shot, the computer hovers over two of the aid's own
+// choices, 0.32 s apart, and no more.
+TEST_F(AIPlayerTest, CallHoversTwiceWhileThinking) {
+    start(1);
+    give_turn();
+    ctl->rules->call_level = 2;  // a call before every shot
+    auto* call = dynamic_cast<PocketCall*>(root->pocket_call());
+    ASSERT_TRUE(call);
+    until(AIPlayer::S::THINKING, 1.0);
+    ASSERT_EQ(ai->state, AIPlayer::S::THINKING);
+    const bool ball_call = call->kind() == "ball";
+    const std::vector<std::string> pockets = call->pocket_names();
+    const std::vector<int> balls = call->candidates();
+    std::vector<double> hovers;
+    double t = 0.0;
+    while (ai->state == AIPlayer::S::THINKING && t < 5.0) {
+        tree.step(1.0 / 60.0);
+        t += 1.0 / 60.0;
+        if (ball_call ? call->bot_ball < 0 : call->bot_hover.empty()) continue;
+        if (ai->state != AIPlayer::S::THINKING) break;  // the call itself, not a hover
+        hovers.push_back(t);
+        if (ball_call)
+            EXPECT_NE(std::find(balls.begin(), balls.end(), call->bot_ball), balls.end());
+        else
+            EXPECT_NE(std::find(pockets.begin(), pockets.end(), call->bot_hover), pockets.end());
+        call->bot_hover.clear();  // so that a repeat of the same choice shows
+        call->bot_ball = -1;
+    }
+    EXPECT_GT(t, 0.7);  // thought long enough for a third
+    ASSERT_EQ(hovers.size(), 2u);
+    EXPECT_NEAR(hovers[0], 0.32, 1.5 / 60.0);
+    EXPECT_NEAR(hovers[1] - hovers[0], 0.32, 1.5 / 60.0);
 }
 
 TEST_F(AIPlayerTest, BallInHandThinksCarriesAndDrops) {

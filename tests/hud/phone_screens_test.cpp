@@ -76,5 +76,28 @@ TEST(MatchSceneTool, PhoneScreenshotsInEnglishAndArabic) {
     EXPECT_GT(differ, 100);
 }
 
+
+// What the new options refuse: a language without a catalogue, insets that
+// are not four non-negative numbers or leave nothing of the view.
+TEST(MatchSceneTool, RefusesBadLanguageAndInsets) {
+    const fs::path log = fs::path(testing::TempDir()) / "match_scene_bad_args.txt";
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& k : {Case{"--lang xx", "no catalogue for \"xx\""}, Case{"--insets 1,2,3", "--insets"},
+                          Case{"--insets 1,2,3,4,5", "--insets"}, Case{"--insets -1,0,0,0", "--insets"},
+                          Case{"--insets 1000,0,1000,0", "--insets"}, Case{"--insets a,b,c,d", "--insets"}}) {
+        SCOPED_TRACE(k.args);
+        const std::string cmd = std::string("'" VELK_MATCH_SCENE "' --size 1920x1080 ") + k.args + " > '" +
+                                log.string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        const std::string out = read_text(log);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+        EXPECT_NE(out.find(k.says), std::string::npos) << out;
+    }
+}
+
 }  // namespace
 }  // namespace velk

@@ -82,6 +82,20 @@ inline OnlineClient* add_client(SceneTree& tree, const std::string& endpoint, co
     return tree.root()->add_child(std::move(c));
 }
 
+// The engine's socket frees the frame it is writing when its client is
+// destroyed mid-write (a fault of velk_net, noted for its owner): tests let
+// every write finish before a client goes, then run the sockets' last work.
+inline bool sockets_idle(std::initializer_list<OnlineClient*> clients) {
+    for (OnlineClient* c : clients) {
+        net::WebSocketClient* s = c && c->presence ? c->presence->socket() : nullptr;
+        if (s && s->queued_bytes() != 0) return false;
+    }
+    return true;
+}
+inline void finish_socket_work() {
+    for (int i = 0; i < 20; ++i) net::NetContext::shared().poll();
+}
+
 // Whether any kept console or error line contains the text.
 inline bool logged(const std::string& text) {
     for (const auto& e : ErrorLog::entries())

@@ -39,6 +39,7 @@
 #include "game/ui/translation_service.h"
 #include "online/json_read.h"
 #include "online/match_client.h"
+#include "online/network_game.h"
 #include "online/online_client.h"
 #include "online/online_screen.h"
 #include "online/presence_client.h"
@@ -425,6 +426,13 @@ void AppFlow::_enter_game() {
     _flow_game = fg;
     fg->apply_match_config(config);
     fg->apply_user_settings();
+    if (_started()) {
+        auto og = std::make_unique<OnlineGame>();
+        og->game = g;
+        og->matches = _matches();
+        og->info = _matches()->invitation;
+        g->add_child(std::move(og));
+    }
     stats.reset();
     ++_token;
     if (auto* s = fg->result_applied_signal())
@@ -457,6 +465,16 @@ ShotInput* AppFlow::_shot_input() const {
 void AppFlow::on_result(const ShotResult& result) {
     stats.record_result(result);
     if (!result.game_over) return;
+    if (OnlineGame* og = _online_game(); og && _joined() && og->timeout_ended) {
+        // A forfeit the server decided: straight to the online screen once
+        // every listener of this result has run.
+        const std::string winner =
+            config.display_name(result.winner, [](std::string_view k) { return TranslationService::tr(k); });
+        tree()->call_deferred(this, [this, winner] {
+            _to_online_with_notice(TextFormat::fill_args(TranslationService::tr("INV_TIMEOUT_WIN"), winner));
+        });
+        return;
+    }
     if (result_delay <= 0.0) {
         // At once when the game is on screen; otherwise as soon as it is
         // again, as the pausable timer would.
@@ -496,6 +514,8 @@ void AppFlow::_restart(bool online_rematch) {
     _clear_screen();
     tree()->set_paused(false);
     stats.reset();
+    if (online_rematch)
+        if (auto* og = _online_game()) og->reset_for_rematch();
     fg->restart();
     if (FlowButton* h = _hamburger.get()) h->show();
     _change_state(GAME);
@@ -527,6 +547,11 @@ void AppFlow::play_again() {
 
 // ---------------------------------------------------------------------------
 // The online client's events
+
+OnlineGame* AppFlow::_online_game() const {
+    Node* g = game();
+    return g ? dynamic_cast<OnlineGame*>(g->get_node_or_null("OnlineGame")) : nullptr;
+}
 
 MatchClient* AppFlow::_matches() const {
     OnlineClient* c = _online.get();

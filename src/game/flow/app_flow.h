@@ -30,6 +30,7 @@ namespace velk {
 
 class ConfirmDialog;
 class MatchClient;
+class OnlineGame;
 class OnlineClient;
 class FlowButton;
 class FlowGame;
@@ -160,6 +161,8 @@ private:
     void _connect_screen(Control* screen);
     ShotInput* _shot_input() const;
     MatchClient* _matches() const;
+    // The online match node of the running game, if any.
+    OnlineGame* _online_game() const;
     bool _joined() const;
     bool _started() const;
     std::string _own_id() const;
