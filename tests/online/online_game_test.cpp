@@ -42,6 +42,7 @@
 #include "online/match_message.h"
 #include "online/network_game.h"
 #include "online_fixture.h"
+#include "planner_seat.h"
 #include "render/gl_fixture.h"
 #include "server/harness.h"
 #include "settings/settings_fixture.h"
@@ -55,30 +56,9 @@ namespace srv = server::testing;
 constexpr int64_t START_MS = 1798700000000;
 constexpr double DT = 1.0 / 60.0;
 
-// Every ball's position bits and the rules' fields of one table.
-struct TableShot {
-    std::vector<double> xy;
-    std::vector<int> states;
-    json rules;
-};
-
-TableShot snapshot(GameTable* g) {
-    TableShot s;
-    const TableSim& sim = *g->view->sim;
-    for (const SimBall& b : sim.balls) {
-        s.xy.push_back(b.px);
-        s.xy.push_back(b.py);
-        s.states.push_back(int(b.state));
-    }
-    MatchController* ctl = g->parts.match_ctl;
-    s.rules = match_message::write_state(sim, *ctl->rules, ctl->last_result.value_or(ShotResult{}), "")["rules"];
-    return s;
-}
-
-bool same_bits(const TableShot& a, const TableShot& b) {
-    return a.xy.size() == b.xy.size() && std::memcmp(a.xy.data(), b.xy.data(), a.xy.size() * sizeof(double)) == 0 &&
-           a.states == b.states;
-}
+using testing::same_bits;
+using testing::snapshot;
+using testing::TableShot;
 
 struct Side {
     std::string name;
@@ -93,10 +73,7 @@ struct Side {
     bool start_pending = false;
     std::function<void()> before_shot_sent;
 
-    // The computer planner's stroke for the turn in hand.
-    std::optional<Decision> plan;
-    int64_t counter = 0;
-    bool fired = false;
+    testing::PlannerSeat seat;
     // What the side sent: op codes with the frame time, and the table at
     // each state it sent.
     std::vector<std::pair<int, double>> sent;
@@ -244,8 +221,7 @@ protected:
             if (code == op::SHOT) ++s.shots;
         });
         s.ctl()->result_applied.connect([this, &s](const ShotResult&) {
-            s.plan.reset();
-            s.fired = false;
+            s.seat.reset();
             if (!s.net || !s.net->applying || s.verdicts.empty()) return;
             const int code = s.verdicts.front();
             s.verdicts.pop_front();
@@ -272,31 +248,7 @@ protected:
 
     // The side to move plays the planner's stroke through the shot input.
     void drive(Side& s) {
-        if (!auto_play || !s.net || !s.net->both_ready() || s.game->input->ai_locked || s.fired) return;
-        MatchController* ctl = s.ctl();
-        TableView* view = s.game->view;
-        if (!ctl || ctl->rules->phase == Phase::GAME_OVER) return;
-        const bool placing = view->state == TableView::State::PLACING && ctl->placing;
-        if (!placing && !view->is_aiming()) return;
-        if (!s.plan) {
-            ShotPlanner planner;
-            s.plan = planner.run_to_completion(ShotPlanner::make_ctx(*view->sim, *ctl->rules, view->layout,
-                                                                     s.game->parts.ai->_clearance, 2, 17, ++s.counter));
-        }
-        if (placing) {
-            ctl->set_ghost_pos(s.plan->cue_pos);
-            if (!ctl->confirm_placement()) ctl->auto_place();
-            return;
-        }
-        ShotInput* in = s.game->input;
-        s.game->spin->set_spin_offset(s.plan->offset);
-        in->aim_angle = s.plan->aim_angle;
-        in->power = std::max(s.plan->power, GC::MIN_POWER);
-        in->_release();
-        // Refused (a call the planner did not make): strike as the planner said.
-        if (view->state != TableView::State::STRIKING)
-            view->strike_cue(Coords::vec_to_scene(s.plan->dir), s.plan->v0, s.plan->offset);
-        s.fired = true;
+        if (auto_play && s.net && s.net->both_ready()) s.seat.play(s.game);
     }
 
     bool both_ready() const { return host.net && guest.net && host.net->both_ready() && guest.net->both_ready(); }
