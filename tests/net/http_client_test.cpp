@@ -219,6 +219,9 @@ TEST(WebSocketClient, NoCallbackAfterTheClientIsGone) {
         ASSERT_TRUE(ws.connect(url("ws", "127.0.0.1", server.port(), "/ws")));
         ASSERT_TRUE(poll_until(ctx, [&] { return spy.opened == 1; }));
         ws.send_text("late echo");
+        // Frames still on their way out when the client goes: their bytes
+        // must outlive the write that sends them.
+        for (int i = 0; i < 3; ++i) ws.send_text(std::string(WebSocketClient::MAX_QUEUED_BYTES / 4, 'w'));
     }
     poll_until(ctx, [] { return false; }, 0.3);
     EXPECT_TRUE(spy.messages.empty());

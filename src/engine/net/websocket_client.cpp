@@ -129,7 +129,8 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
             s.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 self->writing = false;
                 if (ec) return self->broken(ec);
-                self->queued -= self->queue.front().size();
+                // After a failure the queue holds only this frame and counts nothing.
+                if (!self->closed_reported) self->queued -= self->queue.front().size();
                 self->queue.pop_front();
                 self->flush();
             });
@@ -173,7 +174,9 @@ struct WebSocketClient::Session : std::enable_shared_from_this<WebSocketClient::
         resolver.cancel();
         beast::error_code ignored;
         if (plain || secure) lowest().socket().close(ignored);
-        queue.clear();
+        // A frame being written keeps its bytes until its write completes.
+        if (writing) queue.erase(queue.begin() + 1, queue.end());
+        else queue.clear();
         queued = 0;
         if (owner && owner->on_closed) owner->on_closed(code, why);
     }
