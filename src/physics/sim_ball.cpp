@@ -118,7 +118,8 @@ void SimBall::_move(double s) {
                 const double dist = speed * s - 0.5 * C::ROLL_DECEL * s * s;
                 px += dx * dist;
                 py += dy * dist;
-                const double ns = std::fmax(0.0, speed - C::ROLL_DECEL * s);
+                const double left = speed - C::ROLL_DECEL * s;
+                const double ns = left > 0.0 ? left : 0.0;  // fmax(0, left), without its call
                 vx = dx * ns;
                 vy = dy * ns;
                 wx = -vy / C::R;

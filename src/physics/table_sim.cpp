@@ -127,8 +127,8 @@ void TableSim::_ensure_cache() {
     _pair_end.assign(nn, -1.0);
     _pair_pa.assign(nn, -1);
     _pair_pb.assign(nn, -1);
-    _pair_touch.assign(nn, 0);
-    _pair_lazy.assign(nn, 0);
+    _pair_touch.assign(nn, Flag::NO);
+    _pair_lazy.assign(nn, Flag::NO);
     _pair_q.resize(nn);
     _pair_lb.assign(nn, INF);
     _pair_key.assign(nn, INF);
@@ -230,17 +230,25 @@ void TableSim::advance(double dt) {
         }
 
         const double step = kind == NONE ? horizon : best;
+        // Every ball moves by the step, and its clock is synchronised as
+        // _sync_clocks would (one pass over the balls instead of two).
+        const double now = time + step;
+        bool changed_now = false;
         for (SimBall* b : _bp) {
+            if (b->state == SimBall::POCKETED) continue;
             if (b->state == SimBall::STATIONARY)
                 b->time += step;  // all its advance would do
             else
                 b->advance(step);
+            if (b->last_transition_time == b->time) b->last_transition_time = now;
+            b->time = now;
+            changed_now |= b->last_transition_time == now;
         }
-        time += step;
+        time = now;
         remaining -= step;
         // Only a ball whose motion changed at this instant can have come to
         // rest inside another or over a hole.
-        if (_sync_clocks()) {
+        if (changed_now) {
             _part_rested_balls();
             if (table != nullptr && hole_rule) _pocket_rested_balls(true);
         }
@@ -251,9 +259,9 @@ void TableSim::advance(double dt) {
                                               (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
         if (kind == PAIR) {
             const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
-            if (dropped || !(_pair_touch[k] ? _touch(ci, cj) : _resolve(ci, cj))) {
+            if (dropped || !(_pair_touch[k] == Flag::YES ? _touch(ci, cj) : _resolve(ci, cj))) {
                 _pair_t[k] = INF;
-                _pair_lazy[k] = 0;
+                _pair_lazy[k] = Flag::NO;
                 _set_pair_keys(ci, k, INF, INF);
                 _pair_pa[k] = _bp[ci]->piece;
                 _pair_pb[k] = _bp[cj]->piece;
@@ -292,7 +300,7 @@ double TableSim::_cached_pair_time(int i, int j) {
     }
     _boxes_made = false;
     _refresh_pair(i, j, k);
-    if (_pair_lazy[k]) {
+    if (_pair_lazy[k] == Flag::YES) {
         _solve_pair(k);
         _post_pair(i, j, k);
     }
@@ -352,12 +360,12 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     const double t =
         _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
-        _pair_lazy[k] = 1;
+        _pair_lazy[k] = Flag::YES;
         _pair_lb[k] = time + _pair_q[k].bound;
         _pair_t[k] = time;  // the prediction's own instant until solved
     } else {
-        _pair_lazy[k] = 0;
-        _pair_touch[k] = slow && !std::isinf(t);
+        _pair_lazy[k] = Flag::NO;
+        _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
         _pair_t[k] = std::isinf(t) ? INF : time + t;
     }
     if (profile) {
@@ -373,7 +381,7 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
 }
 
 void TableSim::_post_pair(int i, int, std::size_t k) {
-    if (_pair_lazy[k])
+    if (_pair_lazy[k] == Flag::YES)
         _set_pair_keys(i, k, INF, _pair_lb[k]);
     else
         _set_pair_keys(i, k, _pair_t[k], INF);
@@ -495,8 +503,8 @@ void TableSim::_solve_pair(std::size_t k) {
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
     const double t = _pair_roots(_pair_q[k], slow);
-    _pair_lazy[k] = 0;
-    _pair_touch[k] = slow && !std::isinf(t);
+    _pair_lazy[k] = Flag::NO;
+    _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
     _pair_t[k] = std::isinf(t) ? INF : _pair_t[k] + t;
     if (profile) prof_pair_us += monotonic_us() - t0;
 }

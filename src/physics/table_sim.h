@@ -135,11 +135,14 @@ private:
     std::vector<SimBall*> _bp;
     std::vector<double> _pair_t, _pair_end;
     std::vector<std::int64_t> _pair_pa, _pair_pb;
-    std::vector<char> _pair_touch;
+    // Flags as their own type, not char: stores through a char may alias
+    // anything, so the compiler would reload every array after each one.
+    enum class Flag : std::uint8_t { NO = 0, YES = 1 };
+    std::vector<Flag> _pair_touch;
     // A pair whose contact quartic is not solved yet: its prediction is
     // `_pair_q` and it cannot touch before `_pair_lb` (absolute). Most such
     // pairs change their motion before the bound comes and are never solved.
-    std::vector<char> _pair_lazy;
+    std::vector<Flag> _pair_lazy;
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
     std::vector<double> _tte;  // per index: time_to_event this step
