@@ -181,12 +181,16 @@ bool SimBall::_event_due() const {
     }
 }
 
-void SimBall::advance(double dt) {
+void SimBall::advance(double dt) { advance(dt, -1.0); }
+
+void SimBall::advance(double dt, double tte) {
     if (state == POCKETED) return;
     double r = dt;
+    bool known = tte >= 0.0;
     while (state != STATIONARY) {
         if (!(r > 0.0) && !_event_due()) break;
-        const double t = time_to_event();
+        const double t = known ? tte : time_to_event();
+        known = false;
         if (t <= r) {
             _move(t);
             time += t;

@@ -187,16 +187,14 @@ void TableSim::advance(double dt) {
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
             if (b->state == SimBall::POCKETED || b->state == SimBall::STATIONARY) {
-                _tte[i] = INF;  // what time_to_event and accel answer for them
-                _ax[i] = _ay[i] = 0.0;
+                _tte[i] = INF;  // what time_to_event answers for them
                 continue;
             }
             _tte[i] = b->time_to_event();
-            b->accel(_ax[i], _ay[i]);
             horizon = std::min(horizon, _tte[i]);
         }
 
-        _boxes_made = false;  // made afresh when first needed this step
+        _boxes_made = false;  // made afresh, with the accelerations, when first needed this step
         double best = INF;
         Ev kind = NONE;
         int ci = -1, cj = -1, cidx = -1;
@@ -234,12 +232,13 @@ void TableSim::advance(double dt) {
         // _sync_clocks would (one pass over the balls instead of two).
         const double now = time + step;
         bool changed_now = false;
-        for (SimBall* b : _bp) {
+        for (int i = 0; i < n; ++i) {
+            SimBall* b = _bp[i];
             if (b->state == SimBall::POCKETED) continue;
             if (b->state == SimBall::STATIONARY)
                 b->time += step;  // all its advance would do
             else
-                b->advance(step);
+                b->advance(step, _tte[i]);  // its state is still the one _tte was found for
             if (b->last_transition_time == b->time) b->last_transition_time = now;
             b->time = now;
             changed_now |= b->last_transition_time == now;
@@ -335,7 +334,14 @@ void TableSim::_set_box(int i) {
 
 void TableSim::_make_boxes() {
     _boxes_made = true;
-    for (int i = 0; i < _n; ++i) _set_box(i);
+    for (int i = 0; i < _n; ++i) {
+        const SimBall* b = _bp[i];
+        if (b->is_translating())
+            b->accel(_ax[i], _ay[i]);
+        else
+            _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+        _set_box(i);
+    }
 }
 
 bool TableSim::_boxes_apart(int i, int j) const {

@@ -159,7 +159,7 @@ private:
     std::vector<double> _pair_key, _pair_lbk, _pair_wend;
     std::vector<double> _row_key, _row_lbk, _row_wend;  // per index i: least of its pairs (i, j > i)
     std::vector<std::int64_t> _seen_piece;  // per index: piece when its pairs were last looked at
-    std::vector<double> _ax, _ay;  // per index: acceleration this step
+    std::vector<double> _ax, _ay;  // per index: acceleration this step, made with the boxes
     bool _refresh_all = true;
     // Each pair is looked at once a step, as one scan of all pairs would.
     std::vector<std::uint64_t> _pair_step;
