@@ -120,6 +120,8 @@ void TableSim::_ensure_cache() {
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
+    _changed.resize(static_cast<std::size_t>(n));
+    _ended.resize(static_cast<std::size_t>(n));
     if (_n == n) return;
     _n = n;
     const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -184,8 +186,11 @@ void TableSim::advance(double dt) {
             return;
         }
         double horizon = remaining;
+        _n_changed = _n_ended = 0;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
+            if (b->piece != _seen_piece[i]) _changed[_n_changed++] = i;
+            if (_row_wend[i] <= time) _ended[_n_ended++] = i;
             if (b->state == SimBall::POCKETED || b->state == SimBall::STATIONARY) {
                 _tte[i] = INF;  // what time_to_event answers for them
                 continue;
@@ -446,14 +451,16 @@ void TableSim::_refresh_changed_pairs() {
         }
         return;
     }
-    for (int c = 0; c < n; ++c) {
-        if (_bp[c]->piece == _seen_piece[c]) continue;
+    for (int x = 0; x < _n_changed; ++x) {
+        const int c = _changed[x];
         _seen_piece[c] = _bp[c]->piece;
         for (int o = 0; o < n; ++o)
             if (o != c) look(std::min(c, o), std::max(c, o));
     }
-    // Windows that have ended (only examined pairs have one).
-    for (int i = 0; i < n; ++i) {
+    // Windows that have ended (only examined pairs have one). A row whose
+    // least end fell to now above holds only pairs looked at this step.
+    for (int x = 0; x < _n_ended; ++x) {
+        const int i = _ended[x];
         if (!(_row_wend[i] <= time)) continue;
         const std::size_t row = static_cast<std::size_t>(i) * n;
         for (int j = i + 1; j < n; ++j) {

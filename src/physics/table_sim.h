@@ -159,6 +159,11 @@ private:
     std::vector<double> _pair_key, _pair_lbk, _pair_wend;
     std::vector<double> _row_key, _row_lbk, _row_wend;  // per index i: least of its pairs (i, j > i)
     std::vector<std::int64_t> _seen_piece;  // per index: piece when its pairs were last looked at
+    // Found by the step's first pass over the balls: those whose piece
+    // changed since their pairs were looked at, and the rows with an ended
+    // window (both in index order).
+    std::vector<int> _changed, _ended;
+    int _n_changed = 0, _n_ended = 0;
     std::vector<double> _ax, _ay;  // per index: acceleration this step, made with the boxes
     bool _refresh_all = true;
     // Each pair is looked at once a step, as one scan of all pairs would.
