@@ -231,6 +231,14 @@ namespace {
 
 // Whether p is farther than d from the segment along one axis alone (then
 // its distance is too, with room for the distance's rounding).
+// Whether p is nearer than d to (x, y), by far more than the rounding of a
+// distance computed otherwise.
+bool within(Vec2 p, double x, double y, double d) {
+    const double dx = p.x - x, dy = p.y - y;
+    const double r = d * (1.0 - 1e-9);
+    return dx * dx + dy * dy < r * r;
+}
+
 bool seg_far(const Seg& s, Vec2 p, double d) {
     const double m = d + 1e-9;
     return p.x < std::min(s.ax, s.bx) - m || p.x > std::max(s.ax, s.bx) + m || p.y < std::min(s.ay, s.by) - m ||
@@ -275,8 +283,12 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
         const double gap = (k.p.x - seg.ax) * seg.nx + (k.p.y - seg.ay) * seg.ny - C::R;
         if (!may_meet_segment(seg, box, gap)) return;
         // Off the line, a hit lies within reach of the path anyway; only a
-        // ball on or behind the line needs the reach test.
-        if (gap <= 1e-12 && (seg_far(seg, k.p, near) || seg.dist(k.p.x, k.p.y) > near)) return;
+        // ball on or behind the line needs the reach test. An end of the
+        // segment well within reach puts the segment within it, without the
+        // distance's root.
+        if (gap <= 1e-12 && (seg_far(seg, k.p, near) ||
+                             (!within(k.p, seg.ax, seg.ay, near) && seg.dist(k.p.x, k.p.y) > near)))
+            return;
         const double et = TableEvents::segment_time(seg, k, w);
         if (et < best) {
             best = et;

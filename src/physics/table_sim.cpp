@@ -320,11 +320,15 @@ void TableSim::_set_box(int i) {
         return;
     }
     const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
-    auto span = [w](double p, double v, double a, double& lo, double& hi) {
+    // A rolling ball slows along a straight line: its path is the segment
+    // between its ends. (A box only rules pairs out that have no contact, so
+    // the rounding of an end changes no prediction.)
+    const bool straight = b.state == SimBall::ROLLING;
+    auto span = [w, straight](double p, double v, double a, double& lo, double& hi) {
         const double e = p + v * w + 0.5 * a * w * w;
         lo = std::min(p, e);
         hi = std::max(p, e);
-        if (a != 0.0) {
+        if (!straight && a != 0.0) {
             const double tv = -v / a;
             if (tv > 0.0 && tv < w) {
                 const double m = p + v * tv + 0.5 * a * tv * tv;
@@ -737,6 +741,8 @@ void TableSim::_part_rested_balls() {
                 SimBall& c = *_bp[j];
                 if (c.state == SimBall::POCKETED || c.is_translating()) continue;
                 const Vec2 d{c.px - a.px, c.py - a.py};
+                // Apart along one axis: not inside each other (nor by the root's rounding).
+                if (std::fabs(d.x) >= 2.0 * C::R || std::fabs(d.y) >= 2.0 * C::R) continue;
                 const double l = d.length();
                 if (2.0 * C::R - l <= C::BALL_REST_OVERLAP) continue;
                 _separate(a, c, l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL, l);
