@@ -84,8 +84,17 @@ struct Box {
 
 Box path_box(const TableEvents::Kinematics& k, double w) {
     Box b{};
-    axis_range(k.p.x, k.v.x, k.a.x, w, b.lo_x, b.hi_x);
-    axis_range(k.p.y, k.v.y, k.a.y, w, b.lo_y, b.hi_y);
+    // Only a sliding ball's path bends: any other runs straight (or stands),
+    // and the box of its ends is its path's (the boxes' margins are far
+    // above the rounding of an end).
+    if (k.sliding) {
+        axis_range(k.p.x, k.v.x, k.a.x, w, b.lo_x, b.hi_x);
+        axis_range(k.p.y, k.v.y, k.a.y, w, b.lo_y, b.hi_y);
+    } else {
+        const double ex = k.p.x + k.v.x * w + 0.5 * k.a.x * w * w;
+        const double ey = k.p.y + k.v.y * w + 0.5 * k.a.y * w * w;
+        b = {std::min(k.p.x, ex), std::max(k.p.x, ex), std::min(k.p.y, ey), std::max(k.p.y, ey)};
+    }
     return b;
 }
 

@@ -479,10 +479,11 @@ bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
     const int n = _n;
     auto rel = [this](double key) { return std::max(0.0, key - time); };
     for (;;) {
-        // The first row holding the earliest solved pair, and the earliest bound.
+        // The first row holding the earliest solved pair, and the earliest
+        // bound (the last row has no pairs).
         double best = INF, bound = INF;
         int row = -1;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n - 1; ++i) {
             const double r = rel(_row_key[i]);
             if (r < best) {
                 best = r;
@@ -494,7 +495,7 @@ bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
         if (bound <= best) {
             // Unsolved pairs that could come first or tie are solved first.
             const double upto = std::isinf(best) ? bound : best;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n - 1; ++i) {
                 if (!(rel(_row_lbk[i]) <= upto)) continue;
                 for (int j = i + 1; j < n; ++j) {
                     const std::size_t k = static_cast<std::size_t>(i) * n + j;
