@@ -114,6 +114,11 @@ void TableSim::_ensure_cache() {
     if (_n == n && _bp.size() == static_cast<std::size_t>(n) &&
         (n == 0 || _bp[0] == &balls[static_cast<std::size_t>(_slot[0])]))
         return;
+    _rebuild_cache();
+}
+
+void TableSim::_rebuild_cache() {
+    const int n = static_cast<int>(_ids.size());
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
     _tte.resize(static_cast<std::size_t>(n));

@@ -183,6 +183,7 @@ private:
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
+    void _rebuild_cache();  // _ensure_cache's work when the views are stale
     // True when some ball's motion changed at the present instant.
     bool _sync_clocks();
     void _set_box(int i);  // from _tte and the acceleration of this step
