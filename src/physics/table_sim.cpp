@@ -482,19 +482,22 @@ void TableSim::_refresh_changed_pairs() {
 
 bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
     const int n = _n;
-    auto rel = [this](double key) { return std::max(0.0, key - time); };
+    const double now = time;  // (solving a pair moves no clock)
+    auto rel = [now](double key) { return std::max(0.0, key - now); };
     for (;;) {
         // The first row holding the earliest solved pair, and the earliest
         // bound (the last row has no pairs).
         double best = INF, bound = INF;
         int row = -1;
+        const double* row_key = _row_key.data();
+        const double* row_lbk = _row_lbk.data();
         for (int i = 0; i < n - 1; ++i) {
-            const double r = rel(_row_key[i]);
+            const double r = rel(row_key[i]);
             if (r < best) {
                 best = r;
                 row = i;
             }
-            bound = std::min(bound, rel(_row_lbk[i]));
+            bound = std::min(bound, rel(row_lbk[i]));
         }
         if (std::min(best, bound) > limit) return false;
         if (bound <= best) {
