@@ -207,33 +207,29 @@ double pocket_time(const Pocket& pocket, const Kinematics& k, double window) {
 
 }  // namespace TableEvents
 
-double TableSim::_cached_table_time(int i) {
+void TableSim::_table_time_afresh(int i) {
     const SimBall& b = *_bp[i];
-    if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
-        const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
-        const std::int64_t t0 = profile ? monotonic_us() : 0;
-        Ev kind = NONE;
-        int index = -1;
-        const double t = _table_event_time(b, w, kind, index);
-        if (profile) {
-            prof_table_us += monotonic_us() - t0;
-            ++prof_table_calls;
-        }
-        if (std::isinf(t)) {
-            _tab_t[i] = INF;
-            _tab_kind[i] = NONE;
-            _tab_idx[i] = -1;
-        } else {
-            _tab_t[i] = time + t;
-            _tab_kind[i] = kind;
-            _tab_idx[i] = index;
-        }
-        _tab_end[i] = time + w;
-        _tab_piece[i] = b.piece;
-        ++stats_cache_recomputes;
+    const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
+    const std::int64_t t0 = profile ? monotonic_us() : 0;
+    Ev kind = NONE;
+    int index = -1;
+    const double t = _table_event_time(b, w, kind, index);
+    if (profile) {
+        prof_table_us += monotonic_us() - t0;
+        ++prof_table_calls;
     }
-    if (std::isinf(_tab_t[i])) return INF;
-    return std::max(0.0, _tab_t[i] - time);
+    if (std::isinf(t)) {
+        _tab_t[i] = INF;
+        _tab_kind[i] = NONE;
+        _tab_idx[i] = -1;
+    } else {
+        _tab_t[i] = time + t;
+        _tab_kind[i] = kind;
+        _tab_idx[i] = index;
+    }
+    _tab_end[i] = time + w;
+    _tab_piece[i] = b.piece;
+    ++stats_cache_recomputes;
 }
 
 namespace {

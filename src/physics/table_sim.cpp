@@ -317,6 +317,12 @@ double TableSim::_cached_pair_time(int i, int j) {
     return std::max(0.0, _pair_t[k] - time);
 }
 
+double TableSim::_cached_table_time(int i) {
+    if (_bp[i]->piece != _tab_piece[i] || time >= _tab_end[i]) _table_time_afresh(i);
+    if (std::isinf(_tab_t[i])) return INF;
+    return std::max(0.0, _tab_t[i] - time);
+}
+
 void TableSim::_set_box(int i) {
     const SimBall& b = *_bp[i];
     std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];

@@ -113,6 +113,7 @@ public:
 
     // Table events (need a layout).
     double _cached_table_time(int i);
+    void _table_time_afresh(int i);  // the prediction behind it, made anew
     double _table_event_time(const SimBall& ball, double window, Ev& kind, int& index) const;
     void _resolve_table_event(int i, Ev kind, int index);
     void _resolve_cushion(int i, Ev kind, int index);
