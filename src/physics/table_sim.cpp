@@ -172,6 +172,46 @@ bool TableSim::_sync_clocks() {
     return changed_now;
 }
 
+namespace {
+
+// The least key of row i (pairs i, j > i) of an n by n array.
+[[gnu::noinline]] double row_least(const std::vector<double>& keys, int n, int i) {
+    const std::size_t row = static_cast<std::size_t>(i) * n;
+    double m = INF;
+    for (int j = i + 1; j < n; ++j) m = std::min(m, keys[row + j]);
+    return m;
+}
+
+// Sets keys[k] (in row i of an n by n array) and keeps rows[i] the least of the row.
+inline void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int i, std::size_t k, double v) {
+    const double old = keys[k];
+    if (v == old) return;
+    keys[k] = v;
+    if (v < rows[i])
+        rows[i] = v;
+    else if (old == rows[i])
+        rows[i] = row_least(keys, n, i);
+}
+
+}  // namespace
+
+inline void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
+    set_in_row(_pair_key, _row_key, _n, i, k, key);
+    set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
+}
+
+inline void TableSim::_set_pair_wend(int i, std::size_t k, double wend) {
+    set_in_row(_pair_wend, _row_wend, _n, i, k, wend);
+}
+
+inline void TableSim::_post_pair(int i, int, std::size_t k) {
+    if (_pair_lazy[k] == Flag::YES)
+        _set_pair_keys(i, k, INF, _pair_lb[k]);
+    else
+        _set_pair_keys(i, k, _pair_t[k], INF);
+    _set_pair_wend(i, k, _pair_end[k]);
+}
+
 void TableSim::advance(double dt) {
     if (!(dt >= 0.0)) {
         last_error = "dt must be >= 0";
@@ -406,39 +446,6 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     return true;
 }
 
-void TableSim::_post_pair(int i, int, std::size_t k) {
-    if (_pair_lazy[k] == Flag::YES)
-        _set_pair_keys(i, k, INF, _pair_lb[k]);
-    else
-        _set_pair_keys(i, k, _pair_t[k], INF);
-    _set_pair_wend(i, k, _pair_end[k]);
-}
-
-namespace {
-
-// Sets keys[k] (in row i of an n by n array) and keeps rows[i] the least of the row.
-void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int i, std::size_t k, double v) {
-    const double old = keys[k];
-    if (v == old) return;
-    keys[k] = v;
-    if (v < rows[i]) {
-        rows[i] = v;
-    } else if (old == rows[i]) {
-        const std::size_t row = static_cast<std::size_t>(i) * n;
-        double m = INF;
-        for (int j = i + 1; j < n; ++j) m = std::min(m, keys[row + j]);
-        rows[i] = m;
-    }
-}
-
-}  // namespace
-
-void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
-    set_in_row(_pair_key, _row_key, _n, i, k, key);
-    set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
-}
-
-void TableSim::_set_pair_wend(int i, std::size_t k, double wend) { set_in_row(_pair_wend, _row_wend, _n, i, k, wend); }
 
 bool TableSim::_pair_eligible(int i, int j) const {
     const SimBall& a = *_bp[i];
