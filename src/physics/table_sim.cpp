@@ -155,6 +155,8 @@ void TableSim::_rebuild_cache() {
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
     _hole_free.assign(static_cast<std::size_t>(n), -1);
+    _box_piece.assign(static_cast<std::size_t>(n), -1);
+    _box_cut.assign(static_cast<std::size_t>(n), Flag::YES);
     _hole_sum = std::numeric_limits<std::int64_t>::min();
 }
 
@@ -400,7 +402,12 @@ void TableSim::_make_boxes() {
             b->accel(_ax[i], _ay[i]);
         else
             _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+        // A box made earlier in the same motion covers the rest of the path
+        // too (to its change of state), unless its window was cut short.
+        if (_box_piece[i] == b->piece && _box_cut[i] == Flag::NO) continue;
         _set_box(i);
+        _box_piece[i] = b->piece;
+        _box_cut[i] = b->is_translating() && !(_tte[i] <= C::EVENT_WINDOW_CAP) ? Flag::YES : Flag::NO;
     }
 }
 

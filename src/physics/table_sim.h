@@ -152,6 +152,8 @@ private:
     // axis rule the pair out without its prediction.
     std::vector<std::array<double, 4>> _box;
     bool _boxes_made = false;  // this step
+    std::vector<std::int64_t> _box_piece;  // per index: the piece the box was made for
+    std::vector<Flag> _box_cut;            // per index: its window was capped
     // Per pair, flat like the caches: its contact time, or while unsolved
     // its bound (infinite when it has none or is not examined), and the end
     // of its window while it is examined; per ball the least of its row, so
