@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
@@ -407,6 +408,74 @@ TEST_F(GlBackendTest, FarBlurSoftensOnlyWhatLiesFar) {
         ASSERT_GT(edge, 10);
         glm::u8vec4 beside = soft.pixel(edge + 4, 64);
         EXPECT_LT(std::abs(int(beside.r) - int(beside.g)), 40) << msaa;
+    }
+}
+
+TEST_F(GlBackendTest, FarBlurGrowsOverItsTransitionAtEveryScale) {
+    // Three striped panels side by side, before the blur's start (6 m), in the
+    // middle of its transition (10 m) and past it (20 m): sharp, half and
+    // fully blurred, whatever the view's scale and an odd size.
+    const int STRIPES = 11;
+    Image stripes;
+    stripes.create(STRIPES, 1);
+    for (int x = 0; x < STRIPES; ++x)
+        stripes.set_pixel(x, 0, x % 2 ? glm::u8vec4(255) : glm::u8vec4(0, 0, 0, 255));
+    auto tex = Texture::from_image(stripes);
+    tex->set_filter(TextureFilter::NEAREST);
+    auto mat = colour({1, 1, 1, 1}, true);
+    mat->albedo_texture = tex;
+    RenderScene scene;
+    scene.camera = look_at({0, 0, 0}, {0, 0, -1}, 40.0f);
+    // Each panel spans 0.55 of the view's width in clip space, centred at -0.655, 0 and 0.655.
+    const float half_w = std::tan(glm::radians(20.0f)) * 1.25f, half_h = std::tan(glm::radians(20.0f));
+    std::vector<MeshRef> panels;
+    const std::array<float, 3> depth = {6.0f, 10.0f, 20.0f}, centre = {-0.655f, 0.0f, 0.655f};
+    for (int i = 0; i < 3; ++i) {
+        const float d = depth[std::size_t(i)];
+        panels.push_back(primitives::quad({0.55f * half_w * d, half_h * d}, mat));
+        scene.items.push_back({panels.back().get(), 0, mat.get(),
+                               glm::translate(glm::mat4(1.0f), {centre[std::size_t(i)] * half_w * d, 0, -d})});
+    }
+    struct Case {
+        float scale;
+        int w, h;
+    };
+    for (const Case c : {Case{1.0f, 160, 128}, Case{0.75f, 160, 128}, Case{1.0f, 161, 127}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.w << "x" << c.h);
+        ViewTarget t = view(914, c.w, c.h);
+        t.settings.scale = c.scale;
+        scene.camera.dof_far = false;
+        Image sharp = render(scene, t);
+        scene.camera.dof_far = true;
+        scene.camera.dof_far_distance = 8.0f;
+        scene.camera.dof_far_transition = 4.0f;
+        scene.camera.dof_amount = 0.5f;
+        Image soft = render(scene, t);
+        const int y = c.h / 2;
+        auto span = [&](int i) { return std::pair{int(c.w * (0.5f + 0.5f * (centre[std::size_t(i)] - 0.2f))),
+                                                  int(c.w * (0.5f + 0.5f * (centre[std::size_t(i)] + 0.2f)))}; };
+        float before[3], after[3];
+        for (int i = 0; i < 3; ++i) {
+            auto [x0, x1] = span(i);
+            before[i] = stripe_contrast(sharp, y, x0, x1);
+            after[i] = stripe_contrast(soft, y, x0, x1);
+            ASSERT_GT(before[i], 40.0f) << i;  // the stripes show when sharp
+        }
+        auto [x0, x1] = span(0);
+        for (int x = x0; x <= x1; ++x) ASSERT_EQ(soft.pixel(x, y), sharp.pixel(x, y)) << x;
+        EXPECT_LT(after[1], before[1] * 0.9f);
+        EXPECT_GT(after[1], before[1] * 0.2f);
+        EXPECT_LT(after[2], after[1] * 0.7f);
+        // A blur, not a darkening: the panels keep their mean brightness.
+        for (int i = 1; i < 3; ++i) {
+            auto [a, b] = span(i);
+            float ms = 0, mb = 0;
+            for (int x = a; x < b; ++x) {
+                ms += sharp.pixel(x, y).g;
+                mb += soft.pixel(x, y).g;
+            }
+            EXPECT_NEAR(mb / float(b - a), ms / float(b - a), 30.0f) << i;
+        }
     }
 }
 

@@ -70,6 +70,7 @@ struct ViewBuffers {
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     GLuint final_fbo = 0, final_color = 0;
+    GLuint blur_fbo = 0, blur_color = 0;  // the far blur at half the internal size, made when first used
     bool has_picture = false;
     bool premultiplied = false;  // the last pass was the 2D one: read back as straight alpha
 };
@@ -97,9 +98,9 @@ void delete_surface(GpuSurface& s) {
 }
 
 void delete_view(ViewBuffers& v) {
-    GLuint fbos[] = {v.msaa_fbo, v.scene_fbo, v.final_fbo};
+    GLuint fbos[] = {v.msaa_fbo, v.scene_fbo, v.final_fbo, v.blur_fbo};
     GLuint rbs[] = {v.msaa_color, v.msaa_depth};
-    GLuint texs[] = {v.scene_color, v.scene_depth, v.final_color};
+    GLuint texs[] = {v.scene_color, v.scene_depth, v.final_color, v.blur_color};
     for (GLuint f : fbos)
         if (f) glDeleteFramebuffers(1, &f);
     for (GLuint r : rbs)
@@ -136,7 +137,7 @@ struct GlBackend::Impl {
     bool gles = false;
     std::uint64_t frame = 0;
     std::uint64_t pass = 0;
-    Program depth, sky;
+    Program depth, sky, far_blur;
     // 2D programs by variant: mode (colour, texture, coverage) × rounded mask.
     std::array<Program, 6> canvas;
     GLuint canvas_vao = 0, canvas_vbo = 0, canvas_ibo = 0;
@@ -229,10 +230,12 @@ struct GlBackend::Impl {
         for (int v = 0; v < 4; ++v) {
             const std::string defs = std::string("#define POST_FXAA ") + ((v & 1) ? "1" : "0") +
                                      "\n#define POST_DOF " + ((v & 2) ? "1" : "0") + "\n";
-            if (!link(post[std::size_t(v)], gl_shaders::FULLSCREEN_VERTEX, defs + gl_shaders::POST_FRAGMENT))
+            if (!link(post[std::size_t(v)], gl_shaders::FULLSCREEN_VERTEX,
+                      defs + gl_shaders::FAR_DEPTH_COMMON + gl_shaders::POST_FRAGMENT))
                 return false;
         }
-        return true;
+        return link(far_blur, gl_shaders::FULLSCREEN_VERTEX,
+                    std::string(gl_shaders::FAR_DEPTH_COMMON) + gl_shaders::FAR_BLUR_FRAGMENT);
     }
 
     bool link_canvas() {
@@ -303,7 +306,7 @@ struct GlBackend::Impl {
         if (canvas_vao) glDeleteVertexArrays(1, &canvas_vao);
         if (canvas_vbo) glDeleteBuffers(1, &canvas_vbo);
         if (canvas_ibo) glDeleteBuffers(1, &canvas_ibo);
-        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3]};
+        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3], &far_blur};
         for (Program* p : progs)
             if (p->id) glDeleteProgram(p->id);
         for (Program& p : canvas)
@@ -1078,12 +1081,45 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
                               GL_NEAREST);
     }
 
-    // Post pass: FXAA or a copy, scaled to the final size.
-    glBindFramebuffer(GL_FRAMEBUFFER, vb.final_fbo);
-    glViewport(0, 0, size.x, size.y);
+    // The far blur at half the internal size: a quarter of the texels, each
+    // reading the full-size scene, blended over the sharp picture below.
+    const CameraItem& cam = scene.camera;
+    auto far_uniforms = [&](Program& p) {
+        glUniform1i(p.loc("u_depth"), 1);
+        glUniform1i(p.loc("u_ortho"), cam.orthogonal ? 1 : 0);
+        glUniform2f(p.loc("u_clip"), cam.near, cam.far);
+        glUniform2f(p.loc("u_dof_range"), cam.dof_far_distance, std::max(cam.dof_far_transition, 1e-4f));
+    };
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glBindVertexArray(empty_vao);
+    if (dof) {
+        const glm::ivec2 half = (internal + 1) / 2;
+        if (!vb.blur_fbo) {
+            glGenFramebuffers(1, &vb.blur_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, vb.blur_fbo);
+            vb.blur_color = color_texture(half);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, vb.blur_color, 0);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, vb.blur_fbo);
+        glViewport(0, 0, half.x, half.y);
+        glUseProgram(far_blur.id);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, vb.scene_depth);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, vb.scene_color);
+        glUniform1i(far_blur.loc("u_source"), 0);
+        glUniform2f(far_blur.loc("u_source_texel"), 1.0f / float(internal.x), 1.0f / float(internal.y));
+        far_uniforms(far_blur);
+        // The amount sets the widest blur as a share of the picture's height.
+        glUniform1f(far_blur.loc("u_dof_radius"), std::clamp(cam.dof_amount, 0.0f, 1.0f) * 0.1f * float(internal.y));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // Post pass: FXAA or a copy, scaled to the final size.
+    glBindFramebuffer(GL_FRAMEBUFFER, vb.final_fbo);
+    glViewport(0, 0, size.x, size.y);
     Program& post = this->post[std::size_t((target.settings.fxaa ? 1 : 0) + (dof ? 2 : 0))];
     glUseProgram(post.id);
     glActiveTexture(GL_TEXTURE0);
@@ -1091,19 +1127,14 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glUniform2f(post.loc("u_source_texel"), 1.0f / float(internal.x), 1.0f / float(internal.y));
     glUniform1i(post.loc("u_source"), 0);
     if (dof) {
-        const CameraItem& cam = scene.camera;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, vb.scene_depth);
-        glUniform1i(post.loc("u_depth"), 1);
-        glUniform1i(post.loc("u_ortho"), cam.orthogonal ? 1 : 0);
-        glUniform2f(post.loc("u_clip"), cam.near, cam.far);
-        glUniform2f(post.loc("u_dof_range"), cam.dof_far_distance, std::max(cam.dof_far_transition, 1e-4f));
-        // The amount sets the widest blur as a share of the picture's height.
-        glUniform1f(post.loc("u_dof_radius"),
-                    std::clamp(cam.dof_amount, 0.0f, 1.0f) * 0.1f * float(internal.y));
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, vb.blur_color);
+        glUniform1i(post.loc("u_blur"), 2);
+        far_uniforms(post);
         glActiveTexture(GL_TEXTURE0);
     }
-    glBindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     vb.has_picture = true;
 

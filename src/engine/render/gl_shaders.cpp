@@ -379,16 +379,61 @@ void main() {
 // FXAA after the usual luma-edge formulation: find the local contrast, pick
 // the edge direction, blend along it. Works on the scaled image; the output
 // is upscaled bilinearly by sampling with normalised coordinates.
+const char* const FAR_DEPTH_COMMON = R"(
+uniform sampler2D u_depth;
+uniform int u_ortho;
+uniform vec2 u_clip;        // near, far
+uniform vec2 u_dof_range;   // where the far blur begins, its transition
+
+float view_distance(vec2 uv) {
+    float d = texture(u_depth, uv).r;
+    float n = u_clip.x, f = u_clip.y;
+    if (u_ortho != 0) return n + d * (f - n);
+    float z = d * 2.0 - 1.0;
+    return 2.0 * n * f / (f + n - z * (f - n));
+}
+
+// 0 up to where the blur begins, 1 past its transition.
+float far_amount(vec2 uv) { return clamp((view_distance(uv) - u_dof_range.x) / u_dof_range.y, 0.0, 1.0); }
+)";
+
+// Far depth of field, one texel per 2x2 scene texels: a disc blur whose
+// width grows over the transition, its taps read from the full-size scene.
+// Near samples are left out, so a sharp object in front does not bleed into
+// the blurred background. Near texels run no taps at all: a software
+// rasteriser ends a loop at once when no pixel of its block needs a turn,
+// where both sides of a branch would cost.
+const char* const FAR_BLUR_FRAGMENT = R"(
+in vec2 v_uv;
+layout(location = 0) out vec4 frag_color;
+uniform sampler2D u_source;
+uniform vec2 u_source_texel;
+uniform float u_dof_radius; // widest blur, source texels
+
+void main() {
+    float amount = far_amount(v_uv);
+    vec4 sum = texture(u_source, v_uv);
+    float weight = 1.0;
+    const int TAPS = 16;
+    int taps = amount > 0.0 && u_dof_radius >= 0.5 ? TAPS : 0;
+    for (int i = 0; i < taps; ++i) {
+        float a = float(i) * 2.39996;  // golden angle spiral
+        float r = sqrt((float(i) + 0.5) / float(TAPS)) * u_dof_radius * amount;
+        vec2 q = v_uv + vec2(cos(a), sin(a)) * r * u_source_texel;
+        float w = far_amount(q);
+        sum += texture(u_source, q) * w;
+        weight += w;
+    }
+    frag_color = vec4(sum.rgb / weight * amount, amount);
+}
+)";
+
 const char* const POST_FRAGMENT = R"(
 in vec2 v_uv;
 layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_source;
 uniform vec2 u_source_texel;
-uniform sampler2D u_depth;
-uniform int u_ortho;
-uniform vec2 u_clip;        // near, far
-uniform vec2 u_dof_range;   // where the far blur begins, its transition
-uniform float u_dof_radius; // widest blur, source texels
+uniform sampler2D u_blur;
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
@@ -413,32 +458,16 @@ vec4 fxaa(vec2 uv) {
     return (lb < lmin || lb > lmax) ? a : b;
 }
 
-float view_distance(vec2 uv) {
-    float d = texture(u_depth, uv).r;
-    float n = u_clip.x, f = u_clip.y;
-    if (u_ortho != 0) return n + d * (f - n);
-    float z = d * 2.0 - 1.0;
-    return 2.0 * n * f / (f + n - z * (f - n));
-}
-
-// Far depth of field: past the start, blend toward a disc blur whose width
-// grows over the transition. Near samples are left out, so a sharp object in
-// front does not bleed into the blurred background.
-vec4 far_blur(vec2 uv, vec4 sharp) {
-    float amount = clamp((view_distance(uv) - u_dof_range.x) / u_dof_range.y, 0.0, 1.0);
-    if (amount <= 0.0 || u_dof_radius < 0.5) return sharp;
-    vec4 sum = sharp;
-    float weight = 1.0;
-    const int TAPS = 16;
-    for (int i = 0; i < TAPS; ++i) {
-        float a = float(i) * 2.39996;  // golden angle spiral
-        float r = sqrt((float(i) + 0.5) / float(TAPS)) * u_dof_radius * amount;
-        vec2 q = uv + vec2(cos(a), sin(a)) * r * u_source_texel;
-        float w = clamp((view_distance(q) - u_dof_range.x) / u_dof_range.y, 0.0, 1.0);
-        sum += texture(u_source, q) * w;
-        weight += w;
-    }
-    return mix(sharp, sum / weight, amount);
+// The far blur, computed into a texture of half the scene's size (see
+// FAR_BLUR_FRAGMENT), is blended over the sharp picture by each pixel's own
+// depth. Its colour comes weighted by the blur's amount, alpha the amount,
+// so texels of near objects (amount 0) drop out of the bilinear fetch and do
+// not bleed into the blurred background beside them.
+vec4 far_composite(vec2 uv, vec4 sharp) {
+    float amount = far_amount(uv);
+    vec4 b = texture(u_blur, uv);
+    vec3 blurred = b.a > 0.0 ? b.rgb / b.a : sharp.rgb;
+    return vec4(mix(sharp.rgb, blurred, amount), sharp.a);
 }
 
 // POST_FXAA and POST_DOF are defined 0 or 1 per program: a software
@@ -450,7 +479,7 @@ void main() {
     vec4 c = texture(u_source, v_uv);
 #endif
 #if POST_DOF
-    c = far_blur(v_uv, c);
+    c = far_composite(v_uv, c);
 #endif
     frag_color = c;
 }

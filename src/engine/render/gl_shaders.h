@@ -12,7 +12,11 @@ extern const char* const DEPTH_VERTEX;
 extern const char* const DEPTH_FRAGMENT;
 extern const char* const FULLSCREEN_VERTEX;
 extern const char* const SKY_FRAGMENT;
-extern const char* const POST_FRAGMENT;  // copy or FXAA, with bilinear upscaling; needs POST_FXAA, POST_DOF
+extern const char* const FAR_DEPTH_COMMON;   // the far blur's amount from the depth texture
+extern const char* const FAR_BLUR_FRAGMENT;  // the far blur at half size; needs FAR_DEPTH_COMMON
+// Copy or FXAA, with bilinear upscaling, and the far blur blended in; needs
+// POST_FXAA, POST_DOF and FAR_DEPTH_COMMON before it.
+extern const char* const POST_FRAGMENT;
 extern const char* const CANVAS_VERTEX;    // 2D pass: pixels to clip space
 extern const char* const CANVAS_FRAGMENT;  // premultiplied colour, texture or glyph coverage
 
