@@ -138,6 +138,7 @@ TEST(CanvasBatcher, ShapesCoverTheirAreaWithAOnePixelFringe) {
         {"concave", [](Canvas& c) { c.draw_polygon({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, Color()); },
          64, {0, 0, 10, 10}},
         {"line", [](Canvas& c) { c.draw_line({0, 0}, {100, 0}, Color(), 4.0f); }, 400, {0, -2, 100, 2}},
+        {"hairline", [](Canvas& c) { c.draw_line({0, 0}, {100, 0}, Color(), 1.0f); }, 100, {0, -0.5f, 100, 0.5f}},
         {"circle line", [](Canvas& c) { c.draw_circle({0, 0}, 20, 64, Color(), 2.0f); }, 2 * PI * 20 * 2,
          {-21, -21, 21, 21}},
         {"scaled", [](Canvas& c) {

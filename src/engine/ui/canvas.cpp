@@ -386,9 +386,12 @@ void CanvasBatcher::stroke(const std::vector<glm::vec2>& pts, bool closed, float
         }
     }
     std::size_t segs = closed ? n : n - 1;
+    // A hairline's core has no width: only its two fringes are drawn.
+    const bool no_core = aa && core <= 0.0f;
     for (std::size_t i = 0; i < segs; ++i) {
         std::uint32_t a = first + std::uint32_t(i * per), b = first + std::uint32_t(((i + 1) % n) * per);
         for (int k = 0; k + 1 < per; ++k) {
+            if (k == 1 && no_core) continue;
             tri(a + k, b + k, b + k + 1);
             tri(a + k, b + k + 1, a + k + 1);
         }
