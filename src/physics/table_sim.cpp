@@ -12,6 +12,7 @@
 #include "physics/error_log.h"
 #include "physics/monotonic_clock.h"
 #include "physics/poly_roots.h"
+#include "physics/table_layout.h"
 
 namespace velk {
 namespace {
@@ -99,12 +100,6 @@ SimError TableSim::strike(int id, Vec2 direction, double v0, Vec2 offset, double
     b->set_motion(m[0], m[1], m[2], m[3], m[4]);
     std::fill(_left_reported.begin(), _left_reported.end(), 0);
     return SimError::OK;
-}
-
-bool TableSim::balls_moving() const {
-    for (const SimBall& b : balls)
-        if (b.is_translating()) return true;
-    return false;
 }
 
 void TableSim::_ensure_cache() {
@@ -330,7 +325,7 @@ void TableSim::advance(double dt) {
     }
 
     if (table != nullptr) {
-        if (hole_rule) _pocket_rested_balls(false);
+        if (hole_rule && !table->holes.empty()) _pocket_rested_balls(false);
         if (validate_state) {
             const std::int64_t t0 = profile ? monotonic_us() : 0;
             _validate_positions();

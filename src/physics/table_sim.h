@@ -63,7 +63,11 @@ public:
     const SimBall* get_ball(int id) const;
     SimError strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation = 0.0);
     void advance(double dt);
-    bool balls_moving() const;
+    bool balls_moving() const {
+        for (const SimBall& b : balls)
+            if (b.is_translating()) return true;
+        return false;
+    }
     void invalidate_cache() { _n = -1; }
     // Back to a new simulation's state: no balls, clock 0, empty logs and
     // errors, counters 0, no caches. The table and the switches stay, and
