@@ -150,7 +150,8 @@ private:
     std::vector<Flag> _pair_lazy;
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
-    std::vector<double> _tte;  // per index: time_to_event this step
+    std::vector<double> _tte;    // per index: time_to_event this step
+    std::vector<double> _speed;  // per index: rolling_speed this step when rolling, else -1
     // Per index: the box (x lo, x hi, y lo, y hi) the ball's path covers this
     // step until its next change of state. Two boxes well apart along one
     // axis rule the pair out without its prediction.
