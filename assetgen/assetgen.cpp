@@ -17,9 +17,15 @@ std::vector<std::string> generated_model_files() {
             "balls_snooker.glb",  "racks.glb",         "cue.glb",         "snooker_asset_spec.json"};
 }
 
-bool generate_models(const std::string& dir, std::string& error) {
+bool make_folder(const std::string& dir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    if (ec) error = "cannot create " + dir + ": " + ec.message();
+    return !ec;
+}
+
+bool generate_models(const std::string& dir, std::string& error) {
+    if (!make_folder(dir, error)) return false;
     const auto at = [&](const char* name) { return (std::filesystem::path(dir) / name).string(); };
     // The ball model names the atlases by their place beside the models folder.
     const std::string res_root = (std::filesystem::path(dir) / "..").lexically_normal().string();

@@ -12,6 +12,9 @@ std::vector<std::string> generated_model_files();
 // false with a message on the first failure.
 bool generate_models(const std::string& dir, std::string& error);
 
+// Creates dir and its parents; false with a message naming the folder.
+bool make_folder(const std::string& dir, std::string& error);
+
 // Writes the carom layout file.
 bool write_carom_layout(const std::string& path, std::string& error);
 

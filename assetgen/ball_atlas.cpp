@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "assetgen.h"
+
 namespace velk::assetgen {
 
 namespace {
@@ -183,8 +185,7 @@ bool make_ball_atlas(bool color_blind, Image& out, std::string& error) {
 
 bool write_ball_atlases(const std::string& res_root, std::string& error) {
     const auto dir = std::filesystem::path(res_root) / ATLAS_DIR;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    if (!make_folder(dir.string(), error)) return false;
     for (bool cb : {false, true}) {
         Image img;
         if (!make_ball_atlas(cb, img, error)) return false;

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assetgen.h"
+
 namespace velk::assetgen {
 
 namespace {
@@ -196,12 +198,7 @@ std::string chalk_anim_json() {
 
 bool write_chalk_anim(const std::string& assets_dir, std::string& error) {
     const std::filesystem::path dir = std::filesystem::path(assets_dir) / "ui" / "hand";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create " + dir.string() + ": " + ec.message();
-        return false;
-    }
+    if (!make_folder(dir.string(), error)) return false;
     std::string e;
     if (!image_io::save_png((dir / CHALK_ATLAS_FILE).string(), draw_chalk_atlas().to_image(), &e)) {
         error = e;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "assetgen.h"
+
 namespace velk::assetgen {
 
 namespace {
@@ -195,9 +197,8 @@ bool GltfDocument::write_glb(const std::string& path, std::string& error) const 
     m.scenes.push_back(scene);
     m.defaultScene = 0;
 
-    std::error_code ec;
     const auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!parent.empty() && !make_folder(parent.string(), error)) return false;
     tinygltf::TinyGLTF writer;
     // Pictures stay outside the model, named by their URI: nothing is written or embedded.
     writer.SetImageWriter([](const std::string*, const std::string*, const tinygltf::Image*, bool, std::string*,

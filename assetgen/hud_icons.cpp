@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "assetgen.h"
+
 namespace velk::assetgen {
 namespace {
 
@@ -192,12 +194,7 @@ Raster draw_chalk_icon(bool worn, int side) {
 
 bool write_hud_icons(const std::string& assets_dir, std::string& error) {
     const std::filesystem::path dir = std::filesystem::path(assets_dir) / "ui" / "hand";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create " + dir.string() + ": " + ec.message();
-        return false;
-    }
+    if (!make_folder(dir.string(), error)) return false;
     const struct {
         const char* name;
         Raster picture;

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 
+#include "assetgen.h"
 #include "engine/audio/audio_clip.h"
 #include "game/random/rng.h"
 #include "ogg_writer.h"
@@ -565,8 +566,7 @@ bool generate_sounds(const std::string& out, std::string& error) {
     int serial = SERIAL_BASE;
     for (const Recipe& r : recipes()) {
         const std::filesystem::path path = std::filesystem::path(out) / r.file.path;
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        if (!make_folder(path.parent_path().string(), error)) return false;
         std::vector<float> samples = r.make();
         if (!write_ogg(path.string(), samples, r.file.channels, RATE, serial, QUALITY, error)) return false;
         // The encoder smooths sharp peaks (noise bursts most): one pass of

@@ -17,6 +17,25 @@ function(velk_add_areas)
   endforeach()
 endfunction()
 
+# velk_sanitizer_defaults(): the sanitizer runtime's default options
+# (cmake/sanitizer_defaults.cpp) into every executable defined so far, in the
+# current directory and below. Options given at run time still override them.
+function(velk_sanitizer_defaults)
+  set(dirs "${CMAKE_CURRENT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${t} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # velk_library(name SOURCES ... LIBS ...): a static library whose headers are
 # included as "area/file.h" from src/.
 function(velk_library name)

@@ -118,7 +118,8 @@ void SimBall::_move(double s) {
                 const double dist = speed * s - 0.5 * C::ROLL_DECEL * s * s;
                 px += dx * dist;
                 py += dy * dist;
-                const double ns = std::fmax(0.0, speed - C::ROLL_DECEL * s);
+                const double left = speed - C::ROLL_DECEL * s;
+                const double ns = left > 0.0 ? left : 0.0;  // fmax(0, left), without its call
                 vx = dx * ns;
                 vy = dy * ns;
                 wx = -vy / C::R;
@@ -180,12 +181,16 @@ bool SimBall::_event_due() const {
     }
 }
 
-void SimBall::advance(double dt) {
+void SimBall::advance(double dt) { advance(dt, -1.0); }
+
+void SimBall::advance(double dt, double tte) {
     if (state == POCKETED) return;
     double r = dt;
+    bool known = tte >= 0.0;
     while (state != STATIONARY) {
         if (!(r > 0.0) && !_event_due()) break;
-        const double t = time_to_event();
+        const double t = known ? tte : time_to_event();
+        known = false;
         if (t <= r) {
             _move(t);
             time += t;

@@ -33,6 +33,9 @@ struct SimBall {
     void set_motion(double vx_, double vy_, double wx_, double wy_, double wz_);
     // Moves the ball dt seconds through any state changes.
     void advance(double dt);
+    // The same, given time_to_event() of the present state (a negative value
+    // stands for "not known").
+    void advance(double dt, double tte);
     double accel_x() const;
     double accel_y() const;
     // Both at once (one square root while rolling), equal to the two above.

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -264,21 +266,34 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
         if (k.v.y != 0.0) run = std::min(run, ((k.v.y > 0.0 ? ey : -ey) - k.p.y) / k.v.y * speed);
         w = std::min(L, (std::max(0.0, run) + SEGMENT_WINDOW_RUN) / speed);
     }
+    // The grid names a superset of the features the tests below keep; they
+    // are looked at in index order, as a scan of all of them would.
+    const bool indexed = t.grid.covers(t.segments.size(), t.vertices.size());
+    const FeatureGrid::Mask behind = indexed ? t.grid.segments_behind(k.p.x, k.p.y) : FeatureGrid::Mask{};
+    auto look_at_segment = [&](std::size_t s) {
+        const Seg& seg = t.segments[s];
+        const double gap = (k.p.x - seg.ax) * seg.nx + (k.p.y - seg.ay) * seg.ny - C::R;
+        if (!may_meet_segment(seg, box, gap)) return;
+        // Off the line, a hit lies within reach of the path anyway; only a
+        // ball on or behind the line needs the reach test.
+        if (gap <= 1e-12 && (seg_far(seg, k.p, near) || seg.dist(k.p.x, k.p.y) > near)) return;
+        const double et = TableEvents::segment_time(seg, k, w);
+        if (et < best) {
+            best = et;
+            kind = SEGMENT;
+            index = static_cast<int>(s);
+        }
+    };
     for (;;) {
         box = path_box(k, w);
-        for (std::size_t s = 0; s < t.segments.size(); ++s) {
-            const Seg& seg = t.segments[s];
-            const double gap = (k.p.x - seg.ax) * seg.nx + (k.p.y - seg.ay) * seg.ny - C::R;
-            if (!may_meet_segment(seg, box, gap)) continue;
-            // Off the line, a hit lies within reach of the path anyway; only a
-            // ball on or behind the line needs the reach test.
-            if (gap <= 1e-12 && (seg_far(seg, k.p, near) || seg.dist(k.p.x, k.p.y) > near)) continue;
-            const double et = TableEvents::segment_time(seg, k, w);
-            if (et < best) {
-                best = et;
-                kind = SEGMENT;
-                index = static_cast<int>(s);
+        if (indexed) {
+            FeatureGrid::Mask m = t.grid.segments_near(box.lo_x, box.hi_x, box.lo_y, box.hi_y);
+            for (std::size_t word = 0; word < m.size(); ++word) {
+                for (std::uint64_t bits = m[word] | behind[word]; bits != 0; bits &= bits - 1)
+                    look_at_segment(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
             }
+        } else {
+            for (std::size_t s = 0; s < t.segments.size(); ++s) look_at_segment(s);
         }
         if (best <= w || w >= L) break;
         w = std::min(L, 2.0 * w);
@@ -289,10 +304,10 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
     // within reach of the path over that window are solved at all.
     double bound = std::min(best, L);
     box = path_box(k, bound);
-    for (std::size_t v = 0; v < t.vertices.size(); ++v) {
+    auto look_at_vertex = [&](std::size_t v) {
         const Vec2 q = t.vertices[v];
-        if (!box.near(q, C::R)) continue;
-        if ((q - k.p).length() > near) continue;
+        if (!box.near(q, C::R)) return;
+        if ((q - k.p).length() > near) return;
         const double et = TableEvents::vertex_time(q, k, bound);
         if (et < best) {
             best = bound = et;
@@ -300,6 +315,16 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
             index = static_cast<int>(v);
             box = path_box(k, bound);
         }
+    };
+    if (indexed) {
+        // The box only shrinks from here: the first one's vertices are enough.
+        const FeatureGrid::Mask m = t.grid.vertices_near(box.lo_x, box.hi_x, box.lo_y, box.hi_y);
+        for (std::size_t word = 0; word < m.size(); ++word) {
+            for (std::uint64_t bits = m[word]; bits != 0; bits &= bits - 1)
+                look_at_vertex(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    } else {
+        for (std::size_t v = 0; v < t.vertices.size(); ++v) look_at_vertex(v);
     }
     for (std::size_t p = 0; p < t.pockets.size(); ++p) {
         const Pocket& pk = t.pockets[p];

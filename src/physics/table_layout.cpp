@@ -317,6 +317,7 @@ bool TableLayout::load_json(const std::string& path) {
         log_error(fmt::format("table layout {}: {}; the layout was not changed", path, reader.error));
         return false;
     }
+    fresh.index_features();
     *this = std::move(fresh);
     return true;
 }

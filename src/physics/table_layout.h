@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "physics/feature_grid.h"
 #include "physics/vec2.h"
 
 namespace velk {
@@ -64,6 +65,12 @@ struct TableLayout {
     double nose_y = 0.635;
     double contact_height = 0;
     double contact_sin_theta = 0;
+    // Which segments and vertices lie near a box, made by load_json; a layout
+    // built or edited by hand calls index_features() after its last change
+    // (without a grid, or with one made for other counts of features, every
+    // feature is looked at).
+    FeatureGrid grid;
+    void index_features() { grid.build(segments, vertices); }
 
     // A layout read from DEFAULT_PATH under the build's resource root (or the
     // given one); on failure the error is logged and the defaults remain.

@@ -120,6 +120,8 @@ void TableSim::_ensure_cache() {
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
+    _changed.resize(static_cast<std::size_t>(n));
+    _ended.resize(static_cast<std::size_t>(n));
     if (_n == n) return;
     _n = n;
     const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -127,8 +129,8 @@ void TableSim::_ensure_cache() {
     _pair_end.assign(nn, -1.0);
     _pair_pa.assign(nn, -1);
     _pair_pb.assign(nn, -1);
-    _pair_touch.assign(nn, 0);
-    _pair_lazy.assign(nn, 0);
+    _pair_touch.assign(nn, Flag::NO);
+    _pair_lazy.assign(nn, Flag::NO);
     _pair_q.resize(nn);
     _pair_lb.assign(nn, INF);
     _pair_key.assign(nn, INF);
@@ -184,19 +186,20 @@ void TableSim::advance(double dt) {
             return;
         }
         double horizon = remaining;
+        _n_changed = _n_ended = 0;
         for (int i = 0; i < n; ++i) {
             const SimBall* b = _bp[i];
+            if (b->piece != _seen_piece[i]) _changed[_n_changed++] = i;
+            if (_row_wend[i] <= time) _ended[_n_ended++] = i;
             if (b->state == SimBall::POCKETED || b->state == SimBall::STATIONARY) {
-                _tte[i] = INF;  // what time_to_event and accel answer for them
-                _ax[i] = _ay[i] = 0.0;
+                _tte[i] = INF;  // what time_to_event answers for them
                 continue;
             }
             _tte[i] = b->time_to_event();
-            b->accel(_ax[i], _ay[i]);
             horizon = std::min(horizon, _tte[i]);
         }
 
-        _boxes_made = false;  // made afresh when first needed this step
+        _boxes_made = false;  // made afresh, with the accelerations, when first needed this step
         double best = INF;
         Ev kind = NONE;
         int ci = -1, cj = -1, cidx = -1;
@@ -230,17 +233,26 @@ void TableSim::advance(double dt) {
         }
 
         const double step = kind == NONE ? horizon : best;
-        for (SimBall* b : _bp) {
+        // Every ball moves by the step, and its clock is synchronised as
+        // _sync_clocks would (one pass over the balls instead of two).
+        const double now = time + step;
+        bool changed_now = false;
+        for (int i = 0; i < n; ++i) {
+            SimBall* b = _bp[i];
+            if (b->state == SimBall::POCKETED) continue;
             if (b->state == SimBall::STATIONARY)
                 b->time += step;  // all its advance would do
             else
-                b->advance(step);
+                b->advance(step, _tte[i]);  // its state is still the one _tte was found for
+            if (b->last_transition_time == b->time) b->last_transition_time = now;
+            b->time = now;
+            changed_now |= b->last_transition_time == now;
         }
-        time += step;
+        time = now;
         remaining -= step;
         // Only a ball whose motion changed at this instant can have come to
         // rest inside another or over a hole.
-        if (_sync_clocks()) {
+        if (changed_now) {
             _part_rested_balls();
             if (table != nullptr && hole_rule) _pocket_rested_balls(true);
         }
@@ -251,9 +263,9 @@ void TableSim::advance(double dt) {
                                               (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
         if (kind == PAIR) {
             const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
-            if (dropped || !(_pair_touch[k] ? _touch(ci, cj) : _resolve(ci, cj))) {
+            if (dropped || !(_pair_touch[k] == Flag::YES ? _touch(ci, cj) : _resolve(ci, cj))) {
                 _pair_t[k] = INF;
-                _pair_lazy[k] = 0;
+                _pair_lazy[k] = Flag::NO;
                 _set_pair_keys(ci, k, INF, INF);
                 _pair_pa[k] = _bp[ci]->piece;
                 _pair_pb[k] = _bp[cj]->piece;
@@ -292,7 +304,7 @@ double TableSim::_cached_pair_time(int i, int j) {
     }
     _boxes_made = false;
     _refresh_pair(i, j, k);
-    if (_pair_lazy[k]) {
+    if (_pair_lazy[k] == Flag::YES) {
         _solve_pair(k);
         _post_pair(i, j, k);
     }
@@ -327,7 +339,14 @@ void TableSim::_set_box(int i) {
 
 void TableSim::_make_boxes() {
     _boxes_made = true;
-    for (int i = 0; i < _n; ++i) _set_box(i);
+    for (int i = 0; i < _n; ++i) {
+        const SimBall* b = _bp[i];
+        if (b->is_translating())
+            b->accel(_ax[i], _ay[i]);
+        else
+            _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+        _set_box(i);
+    }
 }
 
 bool TableSim::_boxes_apart(int i, int j) const {
@@ -352,12 +371,12 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     const double t =
         _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
-        _pair_lazy[k] = 1;
+        _pair_lazy[k] = Flag::YES;
         _pair_lb[k] = time + _pair_q[k].bound;
         _pair_t[k] = time;  // the prediction's own instant until solved
     } else {
-        _pair_lazy[k] = 0;
-        _pair_touch[k] = slow && !std::isinf(t);
+        _pair_lazy[k] = Flag::NO;
+        _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
         _pair_t[k] = std::isinf(t) ? INF : time + t;
     }
     if (profile) {
@@ -373,7 +392,7 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
 }
 
 void TableSim::_post_pair(int i, int, std::size_t k) {
-    if (_pair_lazy[k])
+    if (_pair_lazy[k] == Flag::YES)
         _set_pair_keys(i, k, INF, _pair_lb[k]);
     else
         _set_pair_keys(i, k, _pair_t[k], INF);
@@ -432,14 +451,16 @@ void TableSim::_refresh_changed_pairs() {
         }
         return;
     }
-    for (int c = 0; c < n; ++c) {
-        if (_bp[c]->piece == _seen_piece[c]) continue;
+    for (int x = 0; x < _n_changed; ++x) {
+        const int c = _changed[x];
         _seen_piece[c] = _bp[c]->piece;
         for (int o = 0; o < n; ++o)
             if (o != c) look(std::min(c, o), std::max(c, o));
     }
-    // Windows that have ended (only examined pairs have one).
-    for (int i = 0; i < n; ++i) {
+    // Windows that have ended (only examined pairs have one). A row whose
+    // least end fell to now above holds only pairs looked at this step.
+    for (int x = 0; x < _n_ended; ++x) {
+        const int i = _ended[x];
         if (!(_row_wend[i] <= time)) continue;
         const std::size_t row = static_cast<std::size_t>(i) * n;
         for (int j = i + 1; j < n; ++j) {
@@ -495,8 +516,8 @@ void TableSim::_solve_pair(std::size_t k) {
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
     const double t = _pair_roots(_pair_q[k], slow);
-    _pair_lazy[k] = 0;
-    _pair_touch[k] = slow && !std::isinf(t);
+    _pair_lazy[k] = Flag::NO;
+    _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
     _pair_t[k] = std::isinf(t) ? INF : _pair_t[k] + t;
     if (profile) prof_pair_us += monotonic_us() - t0;
 }

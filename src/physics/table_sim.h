@@ -135,11 +135,14 @@ private:
     std::vector<SimBall*> _bp;
     std::vector<double> _pair_t, _pair_end;
     std::vector<std::int64_t> _pair_pa, _pair_pb;
-    std::vector<char> _pair_touch;
+    // Flags as their own type, not char: stores through a char may alias
+    // anything, so the compiler would reload every array after each one.
+    enum class Flag : std::uint8_t { NO = 0, YES = 1 };
+    std::vector<Flag> _pair_touch;
     // A pair whose contact quartic is not solved yet: its prediction is
     // `_pair_q` and it cannot touch before `_pair_lb` (absolute). Most such
     // pairs change their motion before the bound comes and are never solved.
-    std::vector<char> _pair_lazy;
+    std::vector<Flag> _pair_lazy;
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
     std::vector<double> _tte;  // per index: time_to_event this step
@@ -156,7 +159,12 @@ private:
     std::vector<double> _pair_key, _pair_lbk, _pair_wend;
     std::vector<double> _row_key, _row_lbk, _row_wend;  // per index i: least of its pairs (i, j > i)
     std::vector<std::int64_t> _seen_piece;  // per index: piece when its pairs were last looked at
-    std::vector<double> _ax, _ay;  // per index: acceleration this step
+    // Found by the step's first pass over the balls: those whose piece
+    // changed since their pairs were looked at, and the rows with an ended
+    // window (both in index order).
+    std::vector<int> _changed, _ended;
+    int _n_changed = 0, _n_ended = 0;
+    std::vector<double> _ax, _ay;  // per index: acceleration this step, made with the boxes
     bool _refresh_all = true;
     // Each pair is looked at once a step, as one scan of all pairs would.
     std::vector<std::uint64_t> _pair_step;

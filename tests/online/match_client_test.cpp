@@ -47,6 +47,17 @@ protected:
             f.frame(dt);
         }
     }
+    // As both_advance, but every step waits for the clients' commands to be
+    // answered: a reply read steps after it was sent carries a server date
+    // older than the client's clock, and the client's estimate of the server's
+    // time falls behind by those steps.
+    void both_advance_settled(double seconds, double dt = 0.5) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) {
+            server.advance(dt);
+            f.frame(dt);
+            ASSERT_TRUE(f.pump([&] { return !host->matches->busy && !guest->matches->busy; }));
+        }
+    }
     void invite_and_start() {
         bool sent = false;
         host->matches->command("send", guest->user_id(), [&](bool ok) { sent = ok; });
@@ -126,12 +137,11 @@ TEST_F(TwoClients, ExpiryGoesByTheServersClock) {
     ASSERT_TRUE(f.pump([&] { return !guest->matches->incoming.empty(); }));
     const int64_t expires = host->matches->invitation["expires"];
     EXPECT_EQ(expires, SERVER_START_MS / 1000 + 60);
-    both_advance(59.5);
-    f.pump([] { return false; }, 0.3);
+    both_advance_settled(59.5);
     EXPECT_FALSE(guest->matches->incoming.empty());
     EXPECT_EQ(host->matches->invitation["state"], "pending");
-    both_advance(1.5);
-    f.pump([&] { return host->matches->invitation["state"] == "expired"; }, 5.0);
+    both_advance_settled(1.5);
+    f.frame(0.0);
     EXPECT_TRUE(guest->matches->incoming.empty());
     EXPECT_EQ(guest->matches->error_key, "INV_EXPIRED");
     EXPECT_EQ(host->matches->invitation["state"], "expired");

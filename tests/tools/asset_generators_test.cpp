@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "assetgen/assetgen.h"
+#include "assetgen/chalk_anim.h"
+#include "assetgen/hud_icons.h"
+#include "assetgen/sounds.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/image.h"
@@ -226,6 +229,30 @@ TEST(Generators, TwoRunsWriteTheSameFiles) {
     }
     const FloatImage p1 = StudioEnv::paint(), p2 = StudioEnv::paint();
     EXPECT_EQ(p1.pixels, p2.pixels);
+}
+
+// A generator whose folder cannot be made stops at once and names the folder.
+TEST(Generators, AFolderThatCannotBeMadeIsNamed) {
+    const auto root = std::filesystem::path(testing::TempDir()) / "gen_blocked";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "file") << "not a folder";
+    const std::string under = (root / "file" / "out").string();
+    const struct {
+        const char* name;
+        bool (*run)(const std::string&, std::string&);
+        std::string folder;
+    } cases[] = {
+        {"models", assetgen::generate_models, under},
+        {"sounds", assetgen::generate_sounds, under + "/sounds/ball_ball"},
+        {"chalk card", assetgen::write_chalk_anim, under + "/ui/hand"},
+        {"hud icons", assetgen::write_hud_icons, under + "/ui/hand"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.run(under, error)) << c.name;
+        EXPECT_EQ(error.rfind("cannot create " + c.folder + ": ", 0), 0u) << c.name << ": " << error;
+    }
 }
 
 }  // namespace

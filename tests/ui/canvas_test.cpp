@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace velk {
 namespace {
@@ -18,6 +19,37 @@ double covered_area(const CanvasBatch& b) {
         const auto& r = b.vertices[b.indices[i + 2]];
         double area = std::fabs((q.pos.x - p.pos.x) * (r.pos.y - p.pos.y) - (r.pos.x - p.pos.x) * (q.pos.y - p.pos.y)) / 2;
         sum += area * (p.color.a + q.color.a + r.color.a) / 3.0;
+    }
+    return sum;
+}
+
+// Coverage-weighted area of a batch's triangles inside an x, y, w, h box.
+double covered_area_in(const CanvasBatch& b, glm::vec4 box) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 2 < b.indices.size(); i += 3) {
+        std::vector<glm::dvec2> poly;
+        double alpha = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            poly.push_back(glm::dvec2(b.vertices[b.indices[i + j]].pos));
+            alpha += b.vertices[b.indices[i + j]].color.a / 3.0;
+        }
+        const double lo[2] = {box.x, box.y}, hi[2] = {box.x + box.z, box.y + box.w};
+        for (int axis = 0; axis < 2; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                auto in = [&](glm::dvec2 p) { return side == 0 ? p[axis] >= lo[axis] : p[axis] <= hi[axis]; };
+                const double edge = side == 0 ? lo[axis] : hi[axis];
+                std::vector<glm::dvec2> out;
+                for (std::size_t k = 0; k < poly.size(); ++k) {
+                    const glm::dvec2 a = poly[k], c = poly[(k + 1) % poly.size()];
+                    if (in(a)) out.push_back(a);
+                    if (in(a) != in(c)) out.push_back(a + (c - a) * ((edge - a[axis]) / (c[axis] - a[axis])));
+                }
+                poly = std::move(out);
+            }
+        double area = 0.0;
+        for (std::size_t k = 0; k < poly.size(); ++k)
+            area += poly[k].x * poly[(k + 1) % poly.size()].y - poly[(k + 1) % poly.size()].x * poly[k].y;
+        sum += std::fabs(area) / 2 * alpha;
     }
     return sum;
 }
@@ -106,6 +138,7 @@ TEST(CanvasBatcher, ShapesCoverTheirAreaWithAOnePixelFringe) {
         {"concave", [](Canvas& c) { c.draw_polygon({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, Color()); },
          64, {0, 0, 10, 10}},
         {"line", [](Canvas& c) { c.draw_line({0, 0}, {100, 0}, Color(), 4.0f); }, 400, {0, -2, 100, 2}},
+        {"hairline", [](Canvas& c) { c.draw_line({0, 0}, {100, 0}, Color(), 1.0f); }, 100, {0, -0.5f, 100, 0.5f}},
         {"circle line", [](Canvas& c) { c.draw_circle({0, 0}, 20, 64, Color(), 2.0f); }, 2 * PI * 20 * 2,
          {-21, -21, 21, 21}},
         {"scaled", [](Canvas& c) {
@@ -201,6 +234,41 @@ TEST(CanvasBatcher, DrawsSplitByTextureBlendAndClip) {
     EXPECT_TRUE(b.draws[3].clipped);
     EXPECT_EQ(b.draws[3].clip, glm::ivec4(12, 22, 10, 10));
     EXPECT_FALSE(b.draws[0].clipped);
+}
+
+TEST(CanvasBatcher, ClippedDrawsKeepOnlyTrianglesThatReachTheClip) {
+    // A wide bordered, rounded box (many corner and fringe triangles) cut to
+    // its ends and strips, as the top bar draws its frame.
+    BoxStyle s;
+    s.fill = Color(0.1f, 0.2f, 0.4f, 0.9f);
+    s.border = Color(0.3f, 0.4f, 0.6f);
+    s.border_width = 2;
+    s.corner_radius = 23;
+    const Rect2 box(142.3f, 4.3f, 1635.4f, 88.6f);
+    Canvas whole;
+    whole.draw_box(box, s);
+    CanvasBatch all;
+    CanvasBatcher(all).add(whole);
+    for (const glm::vec4 clip : {glm::vec4(130, 0, 38, 100), glm::vec4(168, 0, 1584, 10), glm::vec4(168, 90, 1584, 10),
+                                 glm::vec4(1752, 0, 40, 100), glm::vec4(400, 40, 20, 20)}) {
+        Canvas c;
+        c.push_clip(Rect2(clip.x, clip.y, clip.z, clip.w));
+        c.draw_box(box, s);
+        c.pop_clip();
+        CanvasBatch cut;
+        CanvasBatcher(cut).add(c);
+        ASSERT_EQ(cut.draws.size(), 1u);
+        EXPECT_NEAR(covered_area_in(cut, clip), covered_area_in(all, clip), 1e-3) << clip.x << "," << clip.y;
+        EXPECT_LT(cut.indices.size(), all.indices.size());
+        for (std::size_t i = 0; i + 2 < cut.indices.size(); i += 3) {
+            glm::vec2 lo(1e9f), hi(-1e9f);
+            for (int j = 0; j < 3; ++j) {
+                lo = glm::min(lo, cut.vertices[cut.indices[i + j]].pos);
+                hi = glm::max(hi, cut.vertices[cut.indices[i + j]].pos);
+            }
+            EXPECT_TRUE(hi.x > clip.x && hi.y > clip.y && lo.x < clip.x + clip.z && lo.y < clip.y + clip.w);
+        }
+    }
 }
 
 }  // namespace

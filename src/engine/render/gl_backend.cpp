@@ -151,7 +151,9 @@ struct GlBackend::Impl {
     bool gles = false;
     std::uint64_t frame = 0;
     std::uint64_t pass = 0;
-    Program depth, sky, canvas, far_blur;
+    Program depth, sky, far_blur;
+    // 2D programs by variant: mode (colour, texture, coverage) × rounded mask.
+    std::array<Program, 6> canvas;
     GLuint canvas_vao = 0, canvas_vbo = 0, canvas_ibo = 0;
     // Scene programs by variant (see variant_key): standard ones, and shader
     // materials' by (source id, variant).
@@ -250,12 +252,22 @@ struct GlBackend::Impl {
                     std::string(gl_shaders::FAR_DEPTH_COMMON) + gl_shaders::FAR_BLUR_FRAGMENT);
     }
 
+    bool link_canvas() {
+        for (int v = 0; v < 6; ++v) {
+            const std::string defs = "#define CANVAS_MODE " + std::to_string(v / 2) + "\n#define CANVAS_MASKED " +
+                                     std::to_string(v % 2) + "\n";
+            if (!link(canvas[std::size_t(v)], gl_shaders::CANVAS_VERTEX, defs + gl_shaders::CANVAS_FRAGMENT))
+                return false;
+        }
+        return true;
+    }
+
     bool init(std::string* error) {
         if (!standard_program(variant_key(1, 1, true, 2, 15)) || !standard_program(variant_key(0, 0, false, 0, 16)) ||
             !link(depth, gl_shaders::DEPTH_VERTEX, gl_shaders::DEPTH_FRAGMENT) ||
             !link(sky, gl_shaders::FULLSCREEN_VERTEX, gl_shaders::SKY_FRAGMENT) ||
             !link_post() ||
-            !link(canvas, gl_shaders::CANVAS_VERTEX, gl_shaders::CANVAS_FRAGMENT)) {
+            !link_canvas()) {
             if (error) *error = "built-in shader failed: " + owner->_shader_error;
             return false;
         }
@@ -308,9 +320,11 @@ struct GlBackend::Impl {
         if (canvas_vao) glDeleteVertexArrays(1, &canvas_vao);
         if (canvas_vbo) glDeleteBuffers(1, &canvas_vbo);
         if (canvas_ibo) glDeleteBuffers(1, &canvas_ibo);
-        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3], &canvas, &far_blur};
+        Program* progs[] = {&depth, &sky, &post[0], &post[1], &post[2], &post[3], &far_blur};
         for (Program* p : progs)
             if (p->id) glDeleteProgram(p->id);
+        for (Program& p : canvas)
+            if (p.id) glDeleteProgram(p.id);
         for (auto& [key, p] : standard_programs)
             if (p.id) glDeleteProgram(p.id);
         for (auto& [id, p] : shader_programs)
@@ -1267,9 +1281,6 @@ int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& t
         glEnable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(canvas.id);
-        glUniform2f(canvas.loc("u_target_size"), float(size.x), float(size.y));
-        glUniform1i(canvas.loc("u_texture"), 0);
         glBindVertexArray(canvas_vao);
         glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertices.size() * sizeof(CanvasVertex)),
@@ -1278,9 +1289,8 @@ int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& t
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indices.size() * sizeof(std::uint32_t)),
                      batch.indices.data(), GL_STREAM_DRAW);
         glActiveTexture(GL_TEXTURE0);
-        GLint mode = -1, additive = -1;
-        glUniform1f(canvas.loc("u_mask_radius"), -1.0f);
-        bool masked = false;
+        Program* current = nullptr;
+        GLint additive = -1;
         for (const CanvasDraw& d : batch.draws) {
             if (d.count == 0) continue;
             if (d.clipped) {
@@ -1290,14 +1300,20 @@ int GlBackend::Impl::render_canvas(const CanvasBatch& batch, const ViewTarget& t
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            GLint m = d.texture ? (d.coverage ? 2 : 1) : 0;
-            if (m != mode) glUniform1i(canvas.loc("u_mode"), mode = m);
-            GLint add = d.blend == CanvasBlend::ADDITIVE ? 1 : 0;
-            if (add != additive) glUniform1i(canvas.loc("u_additive"), additive = add);
-            if (d.masked || masked) {
-                glUniform4f(canvas.loc("u_mask"), d.mask.x, d.mask.y, d.mask.z, d.mask.w);
-                glUniform1f(canvas.loc("u_mask_radius"), d.masked ? std::max(d.mask_radius, 0.0f) : -1.0f);
-                masked = d.masked;
+            const int mode = d.texture ? (d.coverage ? 2 : 1) : 0;
+            Program& prog = canvas[std::size_t(mode * 2 + (d.masked ? 1 : 0))];
+            const GLint add = d.blend == CanvasBlend::ADDITIVE ? 1 : 0;
+            if (&prog != current) {
+                current = &prog;
+                glUseProgram(prog.id);
+                glUniform2f(prog.loc("u_target_size"), float(size.x), float(size.y));
+                glUniform1i(prog.loc("u_texture"), 0);
+                additive = -1;
+            }
+            if (add != additive) glUniform1i(prog.loc("u_additive"), additive = add);
+            if (d.masked) {
+                glUniform4f(prog.loc("u_mask"), d.mask.x, d.mask.y, d.mask.z, d.mask.w);
+                glUniform1f(prog.loc("u_mask_radius"), std::max(d.mask_radius, 0.0f));
             }
             glBindTexture(GL_TEXTURE_2D, d.texture ? texture_id(d.texture, white_texture) : white_texture);
             glDrawElements(GL_TRIANGLES, GLsizei(d.count), GL_UNSIGNED_INT,

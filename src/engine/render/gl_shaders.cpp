@@ -500,6 +500,8 @@ void main() {
 }
 )";
 
+// Compiled once per variant (CANVAS_MODE 0 colour, 1 straight-alpha texture,
+// 2 coverage in alpha; CANVAS_MASKED): a software renderer runs every branch.
 const char* const CANVAS_FRAGMENT = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -507,23 +509,23 @@ in vec2 v_pos;
 layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_texture;
 uniform vec4 u_mask;          // rounded-corner mask: x, y, w, h in target pixels
-uniform float u_mask_radius;  // below 0: no mask
-uniform int u_mode;      // 0 colour, 1 straight-alpha texture, 2 coverage in alpha
+uniform float u_mask_radius;
 uniform int u_additive;  // adds colour, keeps the coverage below
 void main() {
+#if CANVAS_MODE == 1
+    vec4 t = texture(u_texture, v_uv);
+    vec4 c = vec4(t.rgb * t.a, t.a) * v_color;
+#elif CANVAS_MODE == 2
+    vec4 c = v_color * texture(u_texture, v_uv).a;
+#else
     vec4 c = v_color;
-    if (u_mode == 1) {
-        vec4 t = texture(u_texture, v_uv);
-        c = vec4(t.rgb * t.a, t.a) * v_color;
-    } else if (u_mode == 2) {
-        c = v_color * texture(u_texture, v_uv).a;
-    }
-    if (u_mask_radius >= 0.0) {
-        vec2 half_size = u_mask.zw * 0.5;
-        vec2 q = abs(v_pos - (u_mask.xy + half_size)) - half_size + u_mask_radius;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_mask_radius;
-        c *= 1.0 - smoothstep(-1.0, 0.5, d);
-    }
+#endif
+#if CANVAS_MASKED
+    vec2 half_size = u_mask.zw * 0.5;
+    vec2 q = abs(v_pos - (u_mask.xy + half_size)) - half_size + u_mask_radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_mask_radius;
+    c *= 1.0 - smoothstep(-1.0, 0.5, d);
+#endif
     if (u_additive != 0) c.a = 0.0;
     frag_color = c;
 }

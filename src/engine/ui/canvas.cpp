@@ -289,8 +289,18 @@ std::uint32_t CanvasBatcher::vertex(glm::vec2 p, glm::vec4 c, glm::vec2 uv) {
 }
 
 void CanvasBatcher::tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    CanvasDraw& d = _out.draws.back();
+    if (d.clipped) {
+        // A triangle wholly outside the clip would only be scissored away
+        // after the renderer had set it up: it is left out here.
+        const glm::vec2 p = _out.vertices[a].pos, q = _out.vertices[b].pos, r = _out.vertices[c].pos;
+        const glm::vec2 lo = glm::min(p, glm::min(q, r)), hi = glm::max(p, glm::max(q, r));
+        if (hi.x <= float(d.clip.x) || hi.y <= float(d.clip.y) || lo.x >= float(d.clip.x + d.clip.z) ||
+            lo.y >= float(d.clip.y + d.clip.w))
+            return;
+    }
     _out.indices.insert(_out.indices.end(), {a, b, c});
-    _out.draws.back().count += 3;
+    d.count += 3;
 }
 
 void CanvasBatcher::fringe(const std::vector<glm::vec2>& pts, const std::vector<std::uint32_t>& inner, glm::vec4 c) {
@@ -321,7 +331,13 @@ void CanvasBatcher::fill_convex(const std::vector<glm::vec2>& pts, glm::vec4 c, 
     } else {
         for (std::size_t i = 0; i < n; ++i) inner[i] = vertex(pts[i], c);
     }
-    for (std::size_t i = 1; i + 1 < n; ++i) tri(inner[0], inner[i], inner[i + 1]);
+    // A strip zig-zagging from the first point round both ways: each
+    // triangle stays near its stretch of the outline, where a fan from one
+    // point would lay long slivers across the shape.
+    for (std::size_t lo = 0, hi = n - 1; lo + 1 < hi;) {
+        tri(inner[lo], inner[lo + 1], inner[hi]);
+        if (++lo + 1 < hi) tri(inner[lo], inner[hi - 1], inner[hi]), --hi;
+    }
     if (aa) fringe(pts, inner, c);
 }
 
@@ -370,9 +386,12 @@ void CanvasBatcher::stroke(const std::vector<glm::vec2>& pts, bool closed, float
         }
     }
     std::size_t segs = closed ? n : n - 1;
+    // A hairline's core has no width: only its two fringes are drawn.
+    const bool no_core = aa && core <= 0.0f;
     for (std::size_t i = 0; i < segs; ++i) {
         std::uint32_t a = first + std::uint32_t(i * per), b = first + std::uint32_t(((i + 1) % n) * per);
         for (int k = 0; k + 1 < per; ++k) {
+            if (k == 1 && no_core) continue;
             tri(a + k, b + k, b + k + 1);
             tri(a + k, b + k + 1, a + k + 1);
         }

@@ -24,7 +24,7 @@ void ChalkButton::_ready() {
     _fresh = Texture::load(Paths::res(FRESH_PATH).string());
     _worn = Texture::load(Paths::res(WORN_PATH).string());
     for (auto* t : {&_fresh, &_worn})
-        if (*t) (*t)->set_filter(TextureFilter::LINEAR_MIPMAP_ANISOTROPIC);
+        if (*t) (*t)->set_filter(TextureFilter::LINEAR_MIPMAP);  // drawn square on: no use for anisotropy
     _hint = TranslationService::tr("UI_CHALK_LOW");
 }
 

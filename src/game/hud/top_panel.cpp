@@ -532,12 +532,47 @@ void TopPanel::draw_frame(Canvas& cv, const Rect2& panel, double ph) {
     }
     const float ox0 = std::floor(shadow[2].pos.x) - 2, ox1 = std::ceil(shadow[2].end().x) + 2;
     const float oy0 = std::floor(std::min(panel.pos.y, shadow[2].pos.y)) - 2, oy1 = std::ceil(shadow[2].end().y) + 2;
-    for (const Rect2& part : {Rect2(ox0, oy0, x0 - ox0, oy1 - oy0), Rect2(x1, oy0, ox1 - x1, oy1 - oy0),
-                              Rect2(x0, oy0, x1 - x0, y0 - oy0), Rect2(x0, y1, x1 - x0, oy1 - y1)}) {
+    for (const Rect2& part : {Rect2(ox0, oy0, x0 - ox0, oy1 - oy0), Rect2(x1, oy0, ox1 - x1, oy1 - oy0)}) {
         cv.push_clip(part);
         layers();
         cv.pop_clip();
     }
+    // Above and below the middle every layer is a straight band, so each
+    // pixel row there is one colour: the layers' anti-aliased edges (half a
+    // pixel either side, as the batcher draws them) composited per row.
+    struct Band {
+        float top, bottom;  // the covered span; edges ramp over +-0.5
+        glm::vec4 c;        // premultiplied
+    };
+    std::vector<Band> bands;
+    for (int k = 0; k < 3; ++k)
+        bands.push_back({shadow[k].pos.y, shadow[k].end().y, shadow_box[k].fill.premultiplied()});
+    bands.push_back({panel.pos.y + bw, panel.end().y - bw, face.fill.premultiplied()});
+    // The border ring: both of its sides, each from the panel's edge bw deep.
+    bands.push_back({panel.pos.y, panel.pos.y + bw, face.border.premultiplied()});
+    bands.push_back({panel.end().y - bw, panel.end().y, face.border.premultiplied()});
+    auto row_color = [&](float yc) {
+        glm::vec4 acc(0.0f);
+        for (const Band& b : bands) {
+            const float cover = std::clamp(std::min(yc - b.top, b.bottom - yc) + 0.5f, 0.0f, 1.0f);
+            const glm::vec4 src = b.c * cover;
+            acc = src + acc * (1.0f - src.a);
+        }
+        return acc;
+    };
+    auto rows = [&](float from, float to) {
+        float start = from;
+        glm::vec4 run = row_color(from + 0.5f);
+        for (float y = from + 1; y <= to; ++y) {
+            const glm::vec4 c = y < to ? row_color(y + 0.5f) : glm::vec4(-1.0f);
+            if (c == run) continue;
+            if (run.a > 0.0f) cv.draw_rect(Rect2(x0, start, x1 - x0, y - start), Color(run.r / run.a, run.g / run.a, run.b / run.a, run.a));
+            start = y;
+            run = c;
+        }
+    };
+    rows(oy0, y0);
+    rows(y1, oy1);
     // The panel over three black layers: premultiplied colour P.rgb x P.a, alpha 1 - (1 - P.a)(1 - s)^3.
     const Color p = face.fill;
     const float keep = (1 - p.a) * std::pow(1 - SHADOW_ALPHA, 3.0f);
