@@ -135,6 +135,33 @@ TEST_F(GlBackendTest, LightCullMaskAndCameraCullMaskSelectLayers) {
     EXPECT_EQ(hidden.pixel(32, 32), glm::u8vec4(0, 0, 0, 255));
 }
 
+TEST_F(GlBackendTest, OneMaterialUnderTwoLightSetsInOnePass) {
+    // Two spheres of one material on layers 1 and 2, a red sun for layer 1 and
+    // a green one for layer 2, drawn in both orders: each sphere gets its own.
+    auto sphere = primitives::sphere(0.8f, 24, 12, colour({1, 1, 1, 1}));
+    for (bool swapped : {false, true}) {
+        RenderScene scene;
+        scene.camera = look_at({0, 0, 5}, {0, 0, 0});
+        for (int i = 0; i < 2; ++i) {
+            DrawItem item{sphere.get(), 0, sphere->surfaces[0].material.get(),
+                          glm::translate(glm::mat4(1.0f), {i == 0 ? -1.0f : 1.0f, 0, 0})};
+            item.layers = 1u << i;
+            scene.items.push_back(item);
+            LightItem l = sun({0, 0, -1});
+            l.color = i == 0 ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+            l.cull_mask = 1u << i;
+            scene.lights.push_back(l);
+        }
+        if (swapped) std::swap(scene.items[0], scene.items[1]);
+        Image img = render(scene, view(915, 96, 64));
+        const glm::u8vec4 left = img.pixel(48 - 17, 32), right = img.pixel(48 + 17, 32);
+        EXPECT_GT(left.r, 150) << swapped;
+        EXPECT_LT(left.g, 10) << swapped;
+        EXPECT_GT(right.g, 150) << swapped;
+        EXPECT_LT(right.r, 10) << swapped;
+    }
+}
+
 // Counts pixels that are neither background nor fully covered along a slanted edge.
 int partial_pixels(const Image& img) {
     int n = 0;

@@ -29,10 +29,24 @@ constexpr int VERTEX_FLOATS = 14;
 // GPU copies unused for this many frames are freed.
 constexpr std::uint64_t EVICT_FRAMES = 120;
 
+// The far blur's taps: a golden angle spiral evenly over the unit disc. At
+// half size the widest blur spans a few texels, which eight taps cover.
+constexpr int FAR_TAPS = 8;
+const std::array<glm::vec2, FAR_TAPS> far_taps = [] {
+    std::array<glm::vec2, FAR_TAPS> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const float a = float(i) * 2.39996f, r = std::sqrt((float(i) + 0.5f) / float(t.size()));
+        t[i] = glm::vec2(std::cos(a), std::sin(a)) * r;
+    }
+    return t;
+}();
+
 struct Program {
     GLuint id = 0;
     std::unordered_map<std::string, GLint> locations;
     std::uint64_t frame_uniforms_for = 0;  // view pass that last set its frame uniforms
+    std::uint64_t lights_for = 0;          // view pass and light set its light arrays hold
+    int lights_set = -1;
     std::uint64_t source_version = 0;
     GLint loc(const std::string& name) {
         auto it = locations.find(name);
@@ -744,14 +758,38 @@ struct GlBackend::Impl {
         return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f));
     }
 
-    void set_frame_uniforms(Program& p, const RenderScene& scene, const glm::mat4& proj,
-                            const FrameLights& fl, const FrameEnv& env) {
-        if (p.frame_uniforms_for == pass) return;
-        p.frame_uniforms_for = pass;
-        glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(scene.camera.view));
-        glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(proj));
-        glUniform3fv(p.loc("u_camera_pos"), 1, glm::value_ptr(scene.camera.position));
-        glUniform1f(p.loc("u_time"), float(scene.time));
+    // The lights that reach one draw: the frame's, in order, left out where the
+    // draw's layers are not in a light's mask. Its program is compiled for these
+    // alone, so a pixel pays for no light that cannot reach it.
+    struct DrawLights {
+        int set = 0;  // bit i: the frame's directional i, bit 8+i: its omni i
+        int dir_count = 0;
+        int omni_count = 0;
+        std::array<const LightItem*, MAX_DIR> dirs{};
+        std::array<const LightItem*, MAX_OMNI> omnis{};
+        int shadow_light = -1;  // index into dirs
+    };
+
+    static DrawLights lights_of(const FrameLights& fl, std::uint32_t layers) {
+        DrawLights d;
+        for (int i = 0; i < fl.dir_count; ++i) {
+            if ((fl.dirs[std::size_t(i)]->cull_mask & layers) == 0) continue;
+            d.set |= 1 << i;
+            if (i == fl.shadow_light) d.shadow_light = d.dir_count;
+            d.dirs[std::size_t(d.dir_count++)] = fl.dirs[std::size_t(i)];
+        }
+        for (int i = 0; i < fl.omni_count; ++i) {
+            if ((fl.omnis[std::size_t(i)]->cull_mask & layers) == 0) continue;
+            d.set |= 1 << (8 + i);
+            d.omnis[std::size_t(d.omni_count++)] = fl.omnis[std::size_t(i)];
+        }
+        return d;
+    }
+
+    void set_light_uniforms(Program& p, const DrawLights& fl) {
+        if (p.lights_for == pass && p.lights_set == fl.set) return;
+        p.lights_for = pass;
+        p.lights_set = fl.set;
         glUniform1i(p.loc("u_dir_count"), fl.dir_count);
         for (int i = 0; i < fl.dir_count; ++i) {
             const LightItem& l = *fl.dirs[std::size_t(i)];
@@ -774,6 +812,16 @@ struct GlBackend::Impl {
             glUniform1f(p.loc("u_omni_specular" + idx), l.specular);
         }
         glUniform1i(p.loc("u_shadow_light"), fl.shadow_light);
+    }
+
+    void set_frame_uniforms(Program& p, const RenderScene& scene, const glm::mat4& proj,
+                            const FrameLights& fl, const FrameEnv& env) {
+        if (p.frame_uniforms_for == pass) return;
+        p.frame_uniforms_for = pass;
+        glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(scene.camera.view));
+        glUniformMatrix4fv(p.loc("u_projection"), 1, GL_FALSE, glm::value_ptr(proj));
+        glUniform3fv(p.loc("u_camera_pos"), 1, glm::value_ptr(scene.camera.position));
+        glUniform1f(p.loc("u_time"), float(scene.time));
         if (fl.shadow_light >= 0) {
             glUniform1i(p.loc("u_shadow_splits"), int(fl.cascades.size()));
             glm::vec4 fars(1e9f), texels(0.0f);
@@ -1014,11 +1062,12 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     glBindTexture(GL_TEXTURE_2D, fl.shadow_light >= 0 ? shadow_texture : dummy_shadow);
 
     StandardMaterial default_material;
-    const std::uint32_t frame_key =
-        variant_key(fl.dir_count, fl.omni_count, fl.shadow_light >= 0, env.mode, 0);
     auto draw_list = [&](const std::vector<const DrawItem*>& list, bool blend_pass) {
         for (const DrawItem* it : list) {
             const Material* m = it->material ? it->material : &default_material;
+            const DrawLights dl = lights_of(fl, it->layers);
+            const std::uint32_t frame_key =
+                variant_key(dl.dir_count, dl.omni_count, dl.shadow_light >= 0, env.mode, 0);
             Program* prog = nullptr;
             const ShaderMaterial* sm = nullptr;
             if (m->kind() == Material::Kind::SHADER) {
@@ -1030,16 +1079,11 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             if (!prog) continue;
             glUseProgram(prog->id);
             set_frame_uniforms(*prog, scene, proj, fl, env);
+            set_light_uniforms(*prog, dl);
             set_render_state(m, blend_pass);
             glUniformMatrix4fv(prog->loc("u_model"), 1, GL_FALSE, glm::value_ptr(it->model));
             glm::mat3 nm = glm::inverseTranspose(glm::mat3(it->model));
             glUniformMatrix3fv(prog->loc("u_normal_matrix"), 1, GL_FALSE, glm::value_ptr(nm));
-            int mask = 0;
-            for (int i = 0; i < fl.dir_count; ++i)
-                if (fl.dirs[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << i;
-            for (int i = 0; i < fl.omni_count; ++i)
-                if (fl.omnis[std::size_t(i)]->cull_mask & it->layers) mask |= 1 << (8 + i);
-            glUniform1i(prog->loc("u_light_mask"), mask);
             glUniform1f(prog->loc("u_opacity"), 1.0f - std::clamp(it->transparency, 0.0f, 1.0f));
             if (sm) {
                 glUniform1i(prog->loc("u_receive_shadows"), 1);
@@ -1114,6 +1158,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         far_uniforms(far_blur);
         // The amount sets the widest blur as a share of the picture's height.
         glUniform1f(far_blur.loc("u_dof_radius"), std::clamp(cam.dof_amount, 0.0f, 1.0f) * 0.1f * float(internal.y));
+        glUniform2fv(far_blur.loc("u_taps"), GLsizei(far_taps.size()), &far_taps[0].x);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 

@@ -60,7 +60,7 @@ const int MAX_OMNI = 8;
 
 uniform vec3 u_camera_pos;
 uniform float u_time;
-uniform int u_light_mask;         // bit i: directional i, bit 8+i: omni i
+// Only the lights that reach the draw (see DrawLights in the backend).
 uniform int u_dir_count;
 uniform vec3 u_dir_direction[MAX_DIR];
 uniform vec3 u_dir_color[MAX_DIR];
@@ -205,7 +205,6 @@ vec3 shade(SurfaceData s, vec3 n) {
     float shadow = shadow_factor(n, -u_dir_direction[u_shadow_light]);
 #endif
     for (int i = 0; i < DIR_COUNT; ++i) {
-        if ((u_light_mask & (1 << i)) == 0) continue;
         vec3 l = -u_dir_direction[i];
 #if SHADOWS
         float sh = (i == u_shadow_light) ? shadow : 1.0;
@@ -217,7 +216,6 @@ vec3 shade(SurfaceData s, vec3 n) {
 #endif
 #if OMNI_COUNT > 0
     for (int i = 0; i < OMNI_COUNT; ++i) {
-        if ((u_light_mask & (1 << (8 + i))) == 0) continue;
         vec3 d = u_omni_position[i] - v_world;
         float dist = length(d);
         if (dist >= u_omni_range[i]) continue;
@@ -409,17 +407,17 @@ layout(location = 0) out vec4 frag_color;
 uniform sampler2D u_source;
 uniform vec2 u_source_texel;
 uniform float u_dof_radius; // widest blur, source texels
+const int TAPS = 8;
+uniform vec2 u_taps[TAPS];  // a golden angle spiral over the unit disc
 
 void main() {
     float amount = far_amount(v_uv);
     vec4 sum = texture(u_source, v_uv);
     float weight = 1.0;
-    const int TAPS = 16;
     int taps = amount > 0.0 && u_dof_radius >= 0.5 ? TAPS : 0;
+    vec2 reach = u_dof_radius * amount * u_source_texel;
     for (int i = 0; i < taps; ++i) {
-        float a = float(i) * 2.39996;  // golden angle spiral
-        float r = sqrt((float(i) + 0.5) / float(TAPS)) * u_dof_radius * amount;
-        vec2 q = v_uv + vec2(cos(a), sin(a)) * r * u_source_texel;
+        vec2 q = v_uv + u_taps[i] * reach;
         float w = far_amount(q);
         sum += texture(u_source, q) * w;
         weight += w;
