@@ -341,10 +341,9 @@ double TableSim::_cached_pair_time(int i, int j) {
     if (!a.is_translating() && !b.is_translating()) return INF;
     const std::size_t k = static_cast<std::size_t>(i) * _n + j;
     ++_step;
-    for (const int x : {i, j}) {
-        _tte[x] = _bp[x]->time_to_event();
-        _bp[x]->accel(_ax[x], _ay[x]);
-    }
+    // Every ball's time, as a step finds them: the path boxes (kept for later
+    // steps) are made from them.
+    for (int x = 0; x < _n; ++x) _tte[x] = _bp[x]->time_to_event();
     _boxes_made = false;
     _refresh_pair(i, j, k);
     if (_pair[k].lazy == Flag::YES) {
