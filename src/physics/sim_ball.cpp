@@ -66,7 +66,9 @@ double SimBall::accel_y() const {
 
 
 
-void SimBall::_move(double s) {
+void SimBall::_move(double s) { _move(s, -1.0); }
+
+void SimBall::_move(double s, double speed_now) {
     switch (state) {
         case SLIDING: {
             const double d = C::SLIDE_DECEL * s;
@@ -81,7 +83,7 @@ void SimBall::_move(double s) {
             break;
         }
         case ROLLING: {
-            const double speed = std::sqrt(vx * vx + vy * vy);
+            const double speed = speed_now >= 0.0 ? speed_now : rolling_speed();
             if (speed > 0.0) {
                 const double dx = vx / speed;
                 const double dy = vy / speed;
@@ -134,23 +136,25 @@ void SimBall::_transition() {
 }
 
 
-void SimBall::advance(double dt) { advance(dt, -1.0); }
+void SimBall::advance(double dt) { advance(dt, -1.0, -1.0); }
 
-void SimBall::advance(double dt, double tte) {
+void SimBall::advance(double dt, double tte, double speed) {
     if (state == POCKETED) return;
     double r = dt;
     bool known = tte >= 0.0;
     while (state != STATIONARY) {
         if (!(r > 0.0) && !_event_due()) break;
         const double t = known ? tte : time_to_event();
+        // Both were found for the present state only.
+        const double sp = known ? speed : -1.0;
         known = false;
         if (t <= r) {
-            _move(t);
+            _move(t, sp);
             time += t;
             r -= t;
             _transition();
         } else {
-            _move(r);
+            _move(r, sp);
             time += r;
             r = 0.0;
         }

@@ -36,9 +36,10 @@ struct SimBall {
     void set_motion(double vx_, double vy_, double wx_, double wy_, double wz_);
     // Moves the ball dt seconds through any state changes.
     void advance(double dt);
-    // The same, given time_to_event() of the present state (a negative value
-    // stands for "not known").
-    void advance(double dt, double tte);
+    // The same, given time_to_event() and, rolling, rolling_speed() of the
+    // present state (a negative value stands for "not known").
+    void advance(double dt, double tte, double speed);
+    double rolling_speed() const { return std::sqrt(vx * vx + vy * vy); }
     double accel_x() const;
     double accel_y() const;
     // Both at once (one square root while rolling), equal to the two above.
@@ -50,6 +51,7 @@ struct SimBall {
 
     // Moves the ball s seconds within its current state (no state change).
     void _move(double s);
+    void _move(double s, double speed_now);  // speed_now: rolling_speed(), or negative
     // Performs the state change whose time has come.
     void _transition();
     // time_to_event() <= 0, found cheaply.
@@ -79,7 +81,7 @@ inline double SimBall::time_to_event() const {
             return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * C::SLIDE_DECEL);
         }
         case ROLLING:
-            return std::sqrt(vx * vx + vy * vy) / C::ROLL_DECEL;
+            return rolling_speed() / C::ROLL_DECEL;
         case SPINNING:
             return std::fabs(wz) / C::SPIN_DECAY;
         default:

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -324,6 +326,18 @@ bool TableLayout::load_json(const std::string& path) {
 
 double TableLayout::distance_to_cushions(double x, double y) const {
     double best = std::numeric_limits<double>::infinity();
+    if (grid.covers(segments.size(), vertices.size())) {
+        // Every segment nearer than NEAR has its box within NEAR of the
+        // point, so it is among those the grid names: when one of them is
+        // that near, the least of their distances is the least of all.
+        constexpr double NEAR = 0.1;  // m
+        const FeatureGrid::Mask near = grid.segments_near(x - NEAR, x + NEAR, y - NEAR, y + NEAR);
+        for (std::size_t w = 0; w < near.size(); ++w)
+            for (std::uint64_t bits = near[w]; bits != 0; bits &= bits - 1)
+                best = std::min(best, segments[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))].dist(x, y));
+        if (best < NEAR) return best;
+        best = std::numeric_limits<double>::infinity();
+    }
     for (const Seg& s : segments) {
         // A segment whose bounding box is already farther than the nearest
         // one found cannot be nearer: its exact distance is not needed.

@@ -12,6 +12,7 @@
 #include "physics/error_log.h"
 #include "physics/monotonic_clock.h"
 #include "physics/poly_roots.h"
+#include "physics/table_layout.h"
 
 namespace velk {
 namespace {
@@ -101,12 +102,6 @@ SimError TableSim::strike(int id, Vec2 direction, double v0, Vec2 offset, double
     return SimError::OK;
 }
 
-bool TableSim::balls_moving() const {
-    for (const SimBall& b : balls)
-        if (b.is_translating()) return true;
-    return false;
-}
-
 void TableSim::_ensure_cache() {
     const int n = static_cast<int>(_ids.size());
     // The views point into this simulation's own list (a copy's point into
@@ -122,6 +117,7 @@ void TableSim::_rebuild_cache() {
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
     _tte.resize(static_cast<std::size_t>(n));
+    _speed.resize(static_cast<std::size_t>(n));
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
@@ -242,7 +238,14 @@ void TableSim::advance(double dt) {
                 _tte[i] = INF;  // what time_to_event answers for them
                 continue;
             }
-            _tte[i] = b->time_to_event();
+            if (b->state == SimBall::ROLLING) {
+                // The speed is the root the time comes from: the ball's move reuses it.
+                _speed[i] = b->rolling_speed();
+                _tte[i] = _speed[i] / C::ROLL_DECEL;
+            } else {
+                _speed[i] = -1.0;
+                _tte[i] = b->time_to_event();
+            }
             horizon = std::min(horizon, _tte[i]);
         }
 
@@ -290,7 +293,7 @@ void TableSim::advance(double dt) {
             if (b->state == SimBall::STATIONARY)
                 b->time += step;  // all its advance would do
             else
-                b->advance(step, _tte[i]);  // its state is still the one _tte was found for
+                b->advance(step, _tte[i], _speed[i]);  // its state is still the one they were found for
             if (b->last_transition_time == b->time) b->last_transition_time = now;
             b->time = now;
             changed_now |= b->last_transition_time == now;
@@ -330,7 +333,7 @@ void TableSim::advance(double dt) {
     }
 
     if (table != nullptr) {
-        if (hole_rule) _pocket_rested_balls(false);
+        if (hole_rule && !table->holes.empty()) _pocket_rested_balls(false);
         if (validate_state) {
             const std::int64_t t0 = profile ? monotonic_us() : 0;
             _validate_positions();

@@ -63,7 +63,11 @@ public:
     const SimBall* get_ball(int id) const;
     SimError strike(int id, Vec2 direction, double v0, Vec2 offset, double elevation = 0.0);
     void advance(double dt);
-    bool balls_moving() const;
+    bool balls_moving() const {
+        for (const SimBall& b : balls)
+            if (b.is_translating()) return true;
+        return false;
+    }
     void invalidate_cache() { _n = -1; }
     // Back to a new simulation's state: no balls, clock 0, empty logs and
     // errors, counters 0, no caches. The table and the switches stay, and
@@ -146,7 +150,8 @@ private:
     std::vector<Flag> _pair_lazy;
     std::vector<PairQuartic> _pair_q;
     std::vector<double> _pair_lb;
-    std::vector<double> _tte;  // per index: time_to_event this step
+    std::vector<double> _tte;    // per index: time_to_event this step
+    std::vector<double> _speed;  // per index: rolling_speed this step when rolling, else -1
     // Per index: the box (x lo, x hi, y lo, y hi) the ball's path covers this
     // step until its next change of state. Two boxes well apart along one
     // axis rule the pair out without its prediction.

@@ -119,5 +119,26 @@ TEST(FeatureGrid, OddQueriesAndLayoutsFallBackToEveryFeature) {
     EXPECT_FALSE(TableLayout().grid.covers(0, 0));
 }
 
+// The distance to the cushions found through the grid is the full scan's, to
+// the bit, wherever the point is.
+TEST(FeatureGrid, DistanceToCushionsEqualsTheFullScan) {
+    using fixtures::ShippedTable;
+    for (const ShippedTable which : {ShippedTable::POOL, ShippedTable::SNOOKER}) {
+        TableLayout t;
+        ASSERT_TRUE(fixtures::load_table(which, t));
+        TableLayout scan = t;
+        scan.grid = FeatureGrid();  // no grid: every segment
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (int trial = 0; trial < 20000; ++trial) {
+            // Mostly near the cushions, where the game asks.
+            const double f = trial % 3 == 0 ? 1.0 : 0.9 + 0.1 * std::fabs(u(rng));
+            const double x = (t.nose_x + 0.2) * (trial % 2 ? f : u(rng)) * (u(rng) < 0 ? -1 : 1);
+            const double y = (t.nose_y + 0.2) * (trial % 2 ? u(rng) : f) * (u(rng) < 0 ? -1 : 1);
+            ASSERT_EQ(t.distance_to_cushions(x, y), scan.distance_to_cushions(x, y)) << x << " " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velk
