@@ -495,7 +495,7 @@ void TableSim::_refresh_changed_pairs() {
     }
 }
 
-bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
+[[gnu::always_inline]] inline bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
     const int n = _n;
     const double now = time;  // (solving a pair moves no clock)
     auto rel = [now](double key) { return std::max(0.0, key - now); };
