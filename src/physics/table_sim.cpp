@@ -455,7 +455,7 @@ bool TableSim::_pair_eligible(int i, int j) const {
     return a.state != SimBall::POCKETED && b.state != SimBall::POCKETED && (a.is_translating() || b.is_translating());
 }
 
-void TableSim::_refresh_changed_pairs() {
+[[gnu::always_inline]] inline void TableSim::_refresh_changed_pairs() {
     const int n = _n;
     ++_step;
     auto look = [this, n](int i, int j) {
