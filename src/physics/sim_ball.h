@@ -185,7 +185,6 @@ inline void SimBall::_transition() {
     }
 }
 
-
 inline void SimBall::advance(double dt, double tte, double speed) {
     if (state == POCKETED) return;
     double r = dt;
