@@ -1,14 +1,11 @@
 #include "physics/sim_ball.h"
 
 #include <cmath>
-#include <limits>
 
 #include "physics/physics_constants.h"
 
 namespace velk {
 namespace {
-
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 double decay_wz(double wz, double s) {
     const double m = std::fabs(wz) - C::SPIN_DECAY * s;
@@ -67,34 +64,7 @@ double SimBall::accel_y() const {
     return 0.0;
 }
 
-void SimBall::accel(double& ax, double& ay) const {
-    if (state == SLIDING) {
-        ax = -C::SLIDE_DECEL * _ux;
-        ay = -C::SLIDE_DECEL * _uy;
-    } else if (state == ROLLING) {
-        const double speed = std::sqrt(vx * vx + vy * vy);
-        ax = speed > 0.0 ? -C::ROLL_DECEL * vx / speed : 0.0;
-        ay = speed > 0.0 ? -C::ROLL_DECEL * vy / speed : 0.0;
-    } else {
-        ax = ay = 0.0;
-    }
-}
 
-double SimBall::time_to_event() const {
-    switch (state) {
-        case SLIDING: {
-            const double ux = vx - C::R * wy;
-            const double uy = vy + C::R * wx;
-            return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * C::SLIDE_DECEL);
-        }
-        case ROLLING:
-            return std::sqrt(vx * vx + vy * vy) / C::ROLL_DECEL;
-        case SPINNING:
-            return std::fabs(wz) / C::SPIN_DECAY;
-        default:
-            return INF;
-    }
-}
 
 void SimBall::_move(double s) {
     switch (state) {
@@ -163,23 +133,6 @@ void SimBall::_transition() {
     }
 }
 
-bool SimBall::_event_due() const {
-    // time_to_event() <= 0 without its root: a positive square (even a
-    // subnormal one) has a root far above what the division could lose.
-    switch (state) {
-        case SLIDING: {
-            const double ux = vx - C::R * wy;
-            const double uy = vy + C::R * wx;
-            return ux * ux + uy * uy <= 0.0;
-        }
-        case ROLLING:
-            return vx * vx + vy * vy <= 0.0;
-        case SPINNING:
-            return std::fabs(wz) / C::SPIN_DECAY <= 0.0;
-        default:
-            return false;
-    }
-}
 
 void SimBall::advance(double dt) { advance(dt, -1.0); }
 

@@ -2,8 +2,11 @@
 // One ball on a flat cloth. Within a motion state position, velocity and
 // spin are closed-form functions of time, so the simulation jumps from event
 // to event instead of integrating.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "physics/physics_constants.h"
 #include "physics/vec2.h"
 
 namespace velk {
@@ -52,5 +55,54 @@ struct SimBall {
     // time_to_event() <= 0, found cheaply.
     bool _event_due() const;
 };
+
+// The step's hottest calls, inline so the event loop has them without a call.
+
+inline void SimBall::accel(double& ax, double& ay) const {
+    if (state == SLIDING) {
+        ax = -C::SLIDE_DECEL * _ux;
+        ay = -C::SLIDE_DECEL * _uy;
+    } else if (state == ROLLING) {
+        const double speed = std::sqrt(vx * vx + vy * vy);
+        ax = speed > 0.0 ? -C::ROLL_DECEL * vx / speed : 0.0;
+        ay = speed > 0.0 ? -C::ROLL_DECEL * vy / speed : 0.0;
+    } else {
+        ax = ay = 0.0;
+    }
+}
+
+inline double SimBall::time_to_event() const {
+    switch (state) {
+        case SLIDING: {
+            const double ux = vx - C::R * wy;
+            const double uy = vy + C::R * wx;
+            return 2.0 * std::sqrt(ux * ux + uy * uy) / (7.0 * C::SLIDE_DECEL);
+        }
+        case ROLLING:
+            return std::sqrt(vx * vx + vy * vy) / C::ROLL_DECEL;
+        case SPINNING:
+            return std::fabs(wz) / C::SPIN_DECAY;
+        default:
+            return std::numeric_limits<double>::infinity();
+    }
+}
+
+inline bool SimBall::_event_due() const {
+    // time_to_event() <= 0 without its root: a positive square (even a
+    // subnormal one) has a root far above what the division could lose.
+    switch (state) {
+        case SLIDING: {
+            const double ux = vx - C::R * wy;
+            const double uy = vy + C::R * wx;
+            return ux * ux + uy * uy <= 0.0;
+        }
+        case ROLLING:
+            return vx * vx + vy * vy <= 0.0;
+        case SPINNING:
+            return std::fabs(wz) / C::SPIN_DECAY <= 0.0;
+        default:
+            return false;
+    }
+}
 
 }  // namespace velk

@@ -84,8 +84,17 @@ struct Box {
 
 Box path_box(const TableEvents::Kinematics& k, double w) {
     Box b{};
-    axis_range(k.p.x, k.v.x, k.a.x, w, b.lo_x, b.hi_x);
-    axis_range(k.p.y, k.v.y, k.a.y, w, b.lo_y, b.hi_y);
+    // Only a sliding ball's path bends: any other runs straight (or stands),
+    // and the box of its ends is its path's (the boxes' margins are far
+    // above the rounding of an end).
+    if (k.sliding) {
+        axis_range(k.p.x, k.v.x, k.a.x, w, b.lo_x, b.hi_x);
+        axis_range(k.p.y, k.v.y, k.a.y, w, b.lo_y, b.hi_y);
+    } else {
+        const double ex = k.p.x + k.v.x * w + 0.5 * k.a.x * w * w;
+        const double ey = k.p.y + k.v.y * w + 0.5 * k.a.y * w * w;
+        b = {std::min(k.p.x, ex), std::max(k.p.x, ex), std::min(k.p.y, ey), std::max(k.p.y, ey)};
+    }
     return b;
 }
 
@@ -198,39 +207,43 @@ double pocket_time(const Pocket& pocket, const Kinematics& k, double window) {
 
 }  // namespace TableEvents
 
-double TableSim::_cached_table_time(int i) {
+void TableSim::_table_time_afresh(int i) {
     const SimBall& b = *_bp[i];
-    if (b.piece != _tab_piece[i] || time >= _tab_end[i]) {
-        const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
-        const std::int64_t t0 = profile ? monotonic_us() : 0;
-        Ev kind = NONE;
-        int index = -1;
-        const double t = _table_event_time(b, w, kind, index);
-        if (profile) {
-            prof_table_us += monotonic_us() - t0;
-            ++prof_table_calls;
-        }
-        if (std::isinf(t)) {
-            _tab_t[i] = INF;
-            _tab_kind[i] = NONE;
-            _tab_idx[i] = -1;
-        } else {
-            _tab_t[i] = time + t;
-            _tab_kind[i] = kind;
-            _tab_idx[i] = index;
-        }
-        _tab_end[i] = time + w;
-        _tab_piece[i] = b.piece;
-        ++stats_cache_recomputes;
+    const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
+    const std::int64_t t0 = profile ? monotonic_us() : 0;
+    Ev kind = NONE;
+    int index = -1;
+    const double t = _table_event_time(b, w, kind, index);
+    if (profile) {
+        prof_table_us += monotonic_us() - t0;
+        ++prof_table_calls;
     }
-    if (std::isinf(_tab_t[i])) return INF;
-    return std::max(0.0, _tab_t[i] - time);
+    if (std::isinf(t)) {
+        _tab_t[i] = INF;
+        _tab_kind[i] = NONE;
+        _tab_idx[i] = -1;
+    } else {
+        _tab_t[i] = time + t;
+        _tab_kind[i] = kind;
+        _tab_idx[i] = index;
+    }
+    _tab_end[i] = time + w;
+    _tab_piece[i] = b.piece;
+    ++stats_cache_recomputes;
 }
 
 namespace {
 
 // Whether p is farther than d from the segment along one axis alone (then
 // its distance is too, with room for the distance's rounding).
+// Whether p is nearer than d to (x, y), by far more than the rounding of a
+// distance computed otherwise.
+bool within(Vec2 p, double x, double y, double d) {
+    const double dx = p.x - x, dy = p.y - y;
+    const double r = d * (1.0 - 1e-9);
+    return dx * dx + dy * dy < r * r;
+}
+
 bool seg_far(const Seg& s, Vec2 p, double d) {
     const double m = d + 1e-9;
     return p.x < std::min(s.ax, s.bx) - m || p.x > std::max(s.ax, s.bx) + m || p.y < std::min(s.ay, s.by) - m ||
@@ -275,8 +288,12 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
         const double gap = (k.p.x - seg.ax) * seg.nx + (k.p.y - seg.ay) * seg.ny - C::R;
         if (!may_meet_segment(seg, box, gap)) return;
         // Off the line, a hit lies within reach of the path anyway; only a
-        // ball on or behind the line needs the reach test.
-        if (gap <= 1e-12 && (seg_far(seg, k.p, near) || seg.dist(k.p.x, k.p.y) > near)) return;
+        // ball on or behind the line needs the reach test. An end of the
+        // segment well within reach puts the segment within it, without the
+        // distance's root.
+        if (gap <= 1e-12 && (seg_far(seg, k.p, near) ||
+                             (!within(k.p, seg.ax, seg.ay, near) && seg.dist(k.p.x, k.p.y) > near)))
+            return;
         const double et = TableEvents::segment_time(seg, k, w);
         if (et < best) {
             best = et;

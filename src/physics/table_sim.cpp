@@ -114,6 +114,11 @@ void TableSim::_ensure_cache() {
     if (_n == n && _bp.size() == static_cast<std::size_t>(n) &&
         (n == 0 || _bp[0] == &balls[static_cast<std::size_t>(_slot[0])]))
         return;
+    _rebuild_cache();
+}
+
+void TableSim::_rebuild_cache() {
+    const int n = static_cast<int>(_ids.size());
     _bp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) _bp[i] = &balls[static_cast<std::size_t>(_slot[i])];
     _tte.resize(static_cast<std::size_t>(n));
@@ -150,6 +155,8 @@ void TableSim::_ensure_cache() {
     _tab_kind.assign(static_cast<std::size_t>(n), NONE);
     _tab_idx.assign(static_cast<std::size_t>(n), -1);
     _hole_free.assign(static_cast<std::size_t>(n), -1);
+    _box_piece.assign(static_cast<std::size_t>(n), -1);
+    _box_cut.assign(static_cast<std::size_t>(n), Flag::YES);
     _hole_sum = std::numeric_limits<std::int64_t>::min();
 }
 
@@ -165,6 +172,46 @@ bool TableSim::_sync_clocks() {
         changed_now |= b->last_transition_time == time;
     }
     return changed_now;
+}
+
+namespace {
+
+// The least key of row i (pairs i, j > i) of an n by n array.
+[[gnu::noinline]] double row_least(const std::vector<double>& keys, int n, int i) {
+    const std::size_t row = static_cast<std::size_t>(i) * n;
+    double m = INF;
+    for (int j = i + 1; j < n; ++j) m = std::min(m, keys[row + j]);
+    return m;
+}
+
+// Sets keys[k] (in row i of an n by n array) and keeps rows[i] the least of the row.
+inline void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int i, std::size_t k, double v) {
+    const double old = keys[k];
+    if (v == old) return;
+    keys[k] = v;
+    if (v < rows[i])
+        rows[i] = v;
+    else if (old == rows[i])
+        rows[i] = row_least(keys, n, i);
+}
+
+}  // namespace
+
+inline void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
+    set_in_row(_pair_key, _row_key, _n, i, k, key);
+    set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
+}
+
+inline void TableSim::_set_pair_wend(int i, std::size_t k, double wend) {
+    set_in_row(_pair_wend, _row_wend, _n, i, k, wend);
+}
+
+inline void TableSim::_post_pair(int i, int, std::size_t k) {
+    if (_pair_lazy[k] == Flag::YES)
+        _set_pair_keys(i, k, INF, _pair_lb[k]);
+    else
+        _set_pair_keys(i, k, _pair_t[k], INF);
+    _set_pair_wend(i, k, _pair_end[k]);
 }
 
 void TableSim::advance(double dt) {
@@ -312,6 +359,12 @@ double TableSim::_cached_pair_time(int i, int j) {
     return std::max(0.0, _pair_t[k] - time);
 }
 
+double TableSim::_cached_table_time(int i) {
+    if (_bp[i]->piece != _tab_piece[i] || time >= _tab_end[i]) _table_time_afresh(i);
+    if (std::isinf(_tab_t[i])) return INF;
+    return std::max(0.0, _tab_t[i] - time);
+}
+
 void TableSim::_set_box(int i) {
     const SimBall& b = *_bp[i];
     std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];
@@ -320,11 +373,15 @@ void TableSim::_set_box(int i) {
         return;
     }
     const double w = std::min(_tte[i], C::EVENT_WINDOW_CAP);
-    auto span = [w](double p, double v, double a, double& lo, double& hi) {
+    // A rolling ball slows along a straight line: its path is the segment
+    // between its ends. (A box only rules pairs out that have no contact, so
+    // the rounding of an end changes no prediction.)
+    const bool straight = b.state == SimBall::ROLLING;
+    auto span = [w, straight](double p, double v, double a, double& lo, double& hi) {
         const double e = p + v * w + 0.5 * a * w * w;
         lo = std::min(p, e);
         hi = std::max(p, e);
-        if (a != 0.0) {
+        if (!straight && a != 0.0) {
             const double tv = -v / a;
             if (tv > 0.0 && tv < w) {
                 const double m = p + v * tv + 0.5 * a * tv * tv;
@@ -345,7 +402,12 @@ void TableSim::_make_boxes() {
             b->accel(_ax[i], _ay[i]);
         else
             _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+        // A box made earlier in the same motion covers the rest of the path
+        // too (to its change of state), unless its window was cut short.
+        if (_box_piece[i] == b->piece && _box_cut[i] == Flag::NO) continue;
         _set_box(i);
+        _box_piece[i] = b->piece;
+        _box_cut[i] = b->is_translating() && !(_tte[i] <= C::EVENT_WINDOW_CAP) ? Flag::YES : Flag::NO;
     }
 }
 
@@ -391,39 +453,6 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     return true;
 }
 
-void TableSim::_post_pair(int i, int, std::size_t k) {
-    if (_pair_lazy[k] == Flag::YES)
-        _set_pair_keys(i, k, INF, _pair_lb[k]);
-    else
-        _set_pair_keys(i, k, _pair_t[k], INF);
-    _set_pair_wend(i, k, _pair_end[k]);
-}
-
-namespace {
-
-// Sets keys[k] (in row i of an n by n array) and keeps rows[i] the least of the row.
-void set_in_row(std::vector<double>& keys, std::vector<double>& rows, int n, int i, std::size_t k, double v) {
-    const double old = keys[k];
-    if (v == old) return;
-    keys[k] = v;
-    if (v < rows[i]) {
-        rows[i] = v;
-    } else if (old == rows[i]) {
-        const std::size_t row = static_cast<std::size_t>(i) * n;
-        double m = INF;
-        for (int j = i + 1; j < n; ++j) m = std::min(m, keys[row + j]);
-        rows[i] = m;
-    }
-}
-
-}  // namespace
-
-void TableSim::_set_pair_keys(int i, std::size_t k, double key, double lbk) {
-    set_in_row(_pair_key, _row_key, _n, i, k, key);
-    set_in_row(_pair_lbk, _row_lbk, _n, i, k, lbk);
-}
-
-void TableSim::_set_pair_wend(int i, std::size_t k, double wend) { set_in_row(_pair_wend, _row_wend, _n, i, k, wend); }
 
 bool TableSim::_pair_eligible(int i, int j) const {
     const SimBall& a = *_bp[i];
@@ -473,24 +502,28 @@ void TableSim::_refresh_changed_pairs() {
 
 bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
     const int n = _n;
-    auto rel = [this](double key) { return std::max(0.0, key - time); };
+    const double now = time;  // (solving a pair moves no clock)
+    auto rel = [now](double key) { return std::max(0.0, key - now); };
     for (;;) {
-        // The first row holding the earliest solved pair, and the earliest bound.
+        // The first row holding the earliest solved pair, and the earliest
+        // bound (the last row has no pairs).
         double best = INF, bound = INF;
         int row = -1;
-        for (int i = 0; i < n; ++i) {
-            const double r = rel(_row_key[i]);
+        const double* row_key = _row_key.data();
+        const double* row_lbk = _row_lbk.data();
+        for (int i = 0; i < n - 1; ++i) {
+            const double r = rel(row_key[i]);
             if (r < best) {
                 best = r;
                 row = i;
             }
-            bound = std::min(bound, rel(_row_lbk[i]));
+            bound = std::min(bound, rel(row_lbk[i]));
         }
         if (std::min(best, bound) > limit) return false;
         if (bound <= best) {
             // Unsolved pairs that could come first or tie are solved first.
             const double upto = std::isinf(best) ? bound : best;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n - 1; ++i) {
                 if (!(rel(_row_lbk[i]) <= upto)) continue;
                 for (int j = i + 1; j < n; ++j) {
                     const std::size_t k = static_cast<std::size_t>(i) * n + j;
@@ -737,6 +770,8 @@ void TableSim::_part_rested_balls() {
                 SimBall& c = *_bp[j];
                 if (c.state == SimBall::POCKETED || c.is_translating()) continue;
                 const Vec2 d{c.px - a.px, c.py - a.py};
+                // Apart along one axis: not inside each other (nor by the root's rounding).
+                if (std::fabs(d.x) >= 2.0 * C::R || std::fabs(d.y) >= 2.0 * C::R) continue;
                 const double l = d.length();
                 if (2.0 * C::R - l <= C::BALL_REST_OVERLAP) continue;
                 _separate(a, c, l > 0.0 ? d / l : BallCollision::FALLBACK_NORMAL, l);

@@ -113,6 +113,7 @@ public:
 
     // Table events (need a layout).
     double _cached_table_time(int i);
+    void _table_time_afresh(int i);  // the prediction behind it, made anew
     double _table_event_time(const SimBall& ball, double window, Ev& kind, int& index) const;
     void _resolve_table_event(int i, Ev kind, int index);
     void _resolve_cushion(int i, Ev kind, int index);
@@ -151,6 +152,8 @@ private:
     // axis rule the pair out without its prediction.
     std::vector<std::array<double, 4>> _box;
     bool _boxes_made = false;  // this step
+    std::vector<std::int64_t> _box_piece;  // per index: the piece the box was made for
+    std::vector<Flag> _box_cut;            // per index: its window was capped
     // Per pair, flat like the caches: its contact time, or while unsolved
     // its bound (infinite when it has none or is not examined), and the end
     // of its window while it is examined; per ball the least of its row, so
@@ -183,6 +186,7 @@ private:
     int _call_collisions = 0;
     bool _call_zeno_reported = false;
 
+    void _rebuild_cache();  // _ensure_cache's work when the views are stale
     // True when some ball's motion changed at the present instant.
     bool _sync_clocks();
     void _set_box(int i);  // from _tte and the acceleration of this step
