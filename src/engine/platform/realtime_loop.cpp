@@ -72,11 +72,13 @@ bool RealtimeLoop::iterate() {
     if (_audio) _audio->pump(_delta);
     ++_frames;
 
-    _window.clear(0.0f, 0.0f, 0.0f);
+    // The main view covers the whole window when it draws: no clear first.
+    bool covered = false;
     if (_main) {
         _main->set_size(_window.size());
-        _main->render(_window.backend());
+        covered = _main->render(_window.backend());
     }
+    if (!covered) _window.clear(0.0f, 0.0f, 0.0f);
     if (_gui) {
         _batch.clear();
         _gui->draw(_batch);

@@ -17,7 +17,7 @@ struct ViewTarget {
     glm::ivec2 size{1, 1};  // final size in pixels
     RenderSettings settings;
     TextureRef color_texture;  // offscreen views: the texture others sample
-    bool to_screen = false;    // the window's view: shown on the default framebuffer
+    bool to_screen = false;    // the window's view: drawn straight on the default framebuffer, no picture kept
 };
 
 struct RenderStats {

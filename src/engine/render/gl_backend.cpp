@@ -1092,6 +1092,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             } else {
                 const auto* s = static_cast<const StandardMaterial*>(m);
                 glUniform4fv(prog->loc("u_albedo"), 1, glm::value_ptr(s->albedo));
+                const glm::vec3 albedo_linear = srgb_to_linear(glm::vec3(s->albedo));
+                glUniform3fv(prog->loc("u_albedo_linear"), 1, glm::value_ptr(albedo_linear));
                 glActiveTexture(GL_TEXTURE0 + UNIT_ALBEDO);
                 GLuint tex = texture_id(s->albedo_texture.get(), white_texture);
                 glBindTexture(GL_TEXTURE_2D, tex);
@@ -1100,7 +1102,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
                 glUniform1f(prog->loc("u_specular"), s->specular);
                 glUniform1f(prog->loc("u_clearcoat"), s->clearcoat_enabled ? s->clearcoat : 0.0f);
                 glUniform1f(prog->loc("u_clearcoat_roughness"), s->clearcoat_roughness);
-                glm::vec3 em = s->emission_enabled ? s->emission * s->emission_energy : glm::vec3(0.0f);
+                const glm::vec3 em =
+                    srgb_to_linear(s->emission_enabled ? s->emission * s->emission_energy : glm::vec3(0.0f));
                 glUniform3fv(prog->loc("u_emission"), 1, glm::value_ptr(em));
                 glUniform1i(prog->loc("u_receive_shadows"), s->receive_shadows ? 1 : 0);
             }
@@ -1162,8 +1165,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
-    // Post pass: FXAA or a copy, scaled to the final size.
-    glBindFramebuffer(GL_FRAMEBUFFER, vb.final_fbo);
+    // Post pass: FXAA or a copy, scaled to the final size. The window's view
+    // is drawn straight onto the window: no picture to copy there afterwards.
+    glBindFramebuffer(GL_FRAMEBUFFER, target.to_screen ? 0 : vb.final_fbo);
     glViewport(0, 0, size.x, size.y);
     Program& post = this->post[std::size_t((target.settings.fxaa ? 1 : 0) + (dof ? 2 : 0))];
     glUseProgram(post.id);
@@ -1181,13 +1185,8 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         glActiveTexture(GL_TEXTURE0);
     }
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    vb.has_picture = true;
+    vb.has_picture = !target.to_screen;
 
-    if (target.to_screen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.final_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
 

@@ -246,16 +246,20 @@ vec3 shade(SurfaceData s, vec3 n) {
 
 const char* const STANDARD_FRAGMENT_MAIN = R"(
 uniform vec4 u_albedo;
+uniform vec3 u_albedo_linear;  // u_albedo's colour made linear
 uniform sampler2D u_albedo_texture;
 uniform float u_metallic;
 uniform float u_roughness;
 uniform float u_specular;
 uniform float u_clearcoat;
 uniform float u_clearcoat_roughness;
-uniform vec3 u_emission;
+uniform vec3 u_emission;       // linear
 
 void main() {
-    // Colours, vertex colours and 8-bit textures are all sRGB: mixed, then made linear.
+    // Colours, vertex colours and 8-bit textures are all sRGB: mixed, then made
+    // linear. A plain colour comes linear already: a software rasteriser would
+    // work out the same powers again for every pixel.
+#if M_VERTEX_COLOR || M_TEXTURE
     vec4 c0 = u_albedo;
 #if M_VERTEX_COLOR
     c0 *= v_color;
@@ -264,6 +268,9 @@ void main() {
     c0 *= texture(u_albedo_texture, v_uv);
 #endif
     vec4 base = vec4(to_linear(c0.rgb), c0.a);
+#else
+    vec4 base = vec4(u_albedo_linear, u_albedo.a);
+#endif
     SurfaceData s;
     s.albedo = base.rgb;
     s.alpha = base.a;
@@ -272,7 +279,7 @@ void main() {
     s.specular = u_specular;
     s.clearcoat = u_clearcoat;
     s.clearcoat_roughness = u_clearcoat_roughness;
-    s.emission = to_linear(u_emission);
+    s.emission = u_emission;
 #if M_UNSHADED
     vec3 c = s.albedo + s.emission;
 #else
