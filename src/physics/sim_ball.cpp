@@ -5,15 +5,6 @@
 #include "physics/physics_constants.h"
 
 namespace velk {
-namespace {
-
-double decay_wz(double wz, double s) {
-    const double m = std::fabs(wz) - C::SPIN_DECAY * s;
-    if (m <= 0.0) return 0.0;
-    return wz < 0.0 ? -m : m;
-}
-
-}  // namespace
 
 void SimBall::set_motion(double vx_, double vy_, double wx_, double wy_, double wz_) {
     vx = vx_;
@@ -68,99 +59,7 @@ double SimBall::accel_y() const {
 
 void SimBall::_move(double s) { _move(s, -1.0); }
 
-void SimBall::_move(double s, double speed_now) {
-    switch (state) {
-        case SLIDING: {
-            const double d = C::SLIDE_DECEL * s;
-            px += vx * s - 0.5 * d * s * _ux;
-            py += vy * s - 0.5 * d * s * _uy;
-            vx -= d * _ux;
-            vy -= d * _uy;
-            const double dw = C::SLIDE_ANG_ACC * s;
-            wx -= dw * _uy;
-            wy += dw * _ux;
-            wz = decay_wz(wz, s);
-            break;
-        }
-        case ROLLING: {
-            const double speed = speed_now >= 0.0 ? speed_now : rolling_speed();
-            if (speed > 0.0) {
-                const double dx = vx / speed;
-                const double dy = vy / speed;
-                const double dist = speed * s - 0.5 * C::ROLL_DECEL * s * s;
-                px += dx * dist;
-                py += dy * dist;
-                const double left = speed - C::ROLL_DECEL * s;
-                const double ns = left > 0.0 ? left : 0.0;  // fmax(0, left), without its call
-                vx = dx * ns;
-                vy = dy * ns;
-                wx = -vy / C::R;
-                wy = vx / C::R;
-            }
-            wz = decay_wz(wz, s);
-            break;
-        }
-        case SPINNING:
-            wz = decay_wz(wz, s);
-            break;
-        default:
-            break;
-    }
-}
-
-void SimBall::_transition() {
-    ++piece;
-    last_transition_time = time;
-    switch (state) {
-        case SLIDING:
-            state = ROLLING;
-            wy = vx / C::R;
-            wx = -vy / C::R;
-            break;
-        case ROLLING:
-            vx = vy = wx = wy = 0.0;
-            if (std::fabs(wz) >= C::EPS_WZ) {
-                state = SPINNING;
-            } else {
-                wz = 0.0;
-                state = STATIONARY;
-            }
-            break;
-        case SPINNING:
-            wz = 0.0;
-            state = STATIONARY;
-            break;
-        default:
-            break;
-    }
-}
-
-
 void SimBall::advance(double dt) { advance(dt, -1.0, -1.0); }
-
-void SimBall::advance(double dt, double tte, double speed) {
-    if (state == POCKETED) return;
-    double r = dt;
-    bool known = tte >= 0.0;
-    while (state != STATIONARY) {
-        if (!(r > 0.0) && !_event_due()) break;
-        const double t = known ? tte : time_to_event();
-        // Both were found for the present state only.
-        const double sp = known ? speed : -1.0;
-        known = false;
-        if (t <= r) {
-            _move(t, sp);
-            time += t;
-            r -= t;
-            _transition();
-        } else {
-            _move(r, sp);
-            time += r;
-            r = 0.0;
-        }
-    }
-    if (r > 0.0) time += r;
-}
 
 void SimBall::pocket(int index, double t) {
     ++piece;

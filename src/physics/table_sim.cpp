@@ -126,14 +126,8 @@ void TableSim::_rebuild_cache() {
     if (_n == n) return;
     _n = n;
     const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-    _pair_t.assign(nn, INF);
-    _pair_end.assign(nn, -1.0);
-    _pair_pa.assign(nn, -1);
-    _pair_pb.assign(nn, -1);
-    _pair_touch.assign(nn, Flag::NO);
-    _pair_lazy.assign(nn, Flag::NO);
+    _pair.assign(nn, PairState{});
     _pair_q.resize(nn);
-    _pair_lb.assign(nn, INF);
     _pair_key.assign(nn, INF);
     _pair_lbk.assign(nn, INF);
     _pair_wend.assign(nn, INF);
@@ -142,7 +136,6 @@ void TableSim::_rebuild_cache() {
     _row_wend.assign(static_cast<std::size_t>(n), INF);
     _seen_piece.assign(static_cast<std::size_t>(n), -1);
     _refresh_all = true;
-    _pair_step.assign(nn, 0);
     _zeno_streak.assign(nn, 0);
     _zeno_last.assign(nn, -1e9);
     _tab_t.assign(static_cast<std::size_t>(n), INF);
@@ -203,11 +196,11 @@ inline void TableSim::_set_pair_wend(int i, std::size_t k, double wend) {
 }
 
 inline void TableSim::_post_pair(int i, int, std::size_t k) {
-    if (_pair_lazy[k] == Flag::YES)
-        _set_pair_keys(i, k, INF, _pair_lb[k]);
+    if (_pair[k].lazy == Flag::YES)
+        _set_pair_keys(i, k, INF, _pair[k].lb);
     else
-        _set_pair_keys(i, k, _pair_t[k], INF);
-    _set_pair_wend(i, k, _pair_end[k]);
+        _set_pair_keys(i, k, _pair[k].t, INF);
+    _set_pair_wend(i, k, _pair[k].end);
 }
 
 void TableSim::advance(double dt) {
@@ -313,12 +306,12 @@ void TableSim::advance(double dt) {
                                               (kind == PAIR && _bp[cj]->state == SimBall::POCKETED));
         if (kind == PAIR) {
             const std::size_t k = static_cast<std::size_t>(ci) * n + cj;
-            if (dropped || !(_pair_touch[k] == Flag::YES ? _touch(ci, cj) : _resolve(ci, cj))) {
-                _pair_t[k] = INF;
-                _pair_lazy[k] = Flag::NO;
+            if (dropped || !(_pair[k].touch == Flag::YES ? _touch(ci, cj) : _resolve(ci, cj))) {
+                _pair[k].t = INF;
+                _pair[k].lazy = Flag::NO;
                 _set_pair_keys(ci, k, INF, INF);
-                _pair_pa[k] = _bp[ci]->piece;
-                _pair_pb[k] = _bp[cj]->piece;
+                _pair[k].pa = _bp[ci]->piece;
+                _pair[k].pb = _bp[cj]->piece;
             }
         } else if (kind != NONE && !dropped) {
             _resolve_table_event(ci, kind, cidx);
@@ -348,18 +341,17 @@ double TableSim::_cached_pair_time(int i, int j) {
     if (!a.is_translating() && !b.is_translating()) return INF;
     const std::size_t k = static_cast<std::size_t>(i) * _n + j;
     ++_step;
-    for (const int x : {i, j}) {
-        _tte[x] = _bp[x]->time_to_event();
-        _bp[x]->accel(_ax[x], _ay[x]);
-    }
+    // Every ball's time, as a step finds them: the path boxes (kept for later
+    // steps) are made from them.
+    for (int x = 0; x < _n; ++x) _tte[x] = _bp[x]->time_to_event();
     _boxes_made = false;
     _refresh_pair(i, j, k);
-    if (_pair_lazy[k] == Flag::YES) {
+    if (_pair[k].lazy == Flag::YES) {
         _solve_pair(k);
         _post_pair(i, j, k);
     }
-    if (std::isinf(_pair_t[k])) return INF;
-    return std::max(0.0, _pair_t[k] - time);
+    if (std::isinf(_pair[k].t)) return INF;
+    return std::max(0.0, _pair[k].t - time);
 }
 
 double TableSim::_cached_table_time(int i) {
@@ -424,11 +416,11 @@ bool TableSim::_boxes_apart(int i, int j) const {
 }
 
 bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair_step[k] == _step) return false;
-    _pair_step[k] = _step;
+    if (_pair[k].step == _step) return false;
+    _pair[k].step = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair_pa[k] && b.piece == _pair_pb[k] && time < _pair_end[k]) return false;
+    if (a.piece == _pair[k].pa && b.piece == _pair[k].pb && time < _pair[k].end) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
@@ -436,21 +428,21 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     const double t =
         _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
-        _pair_lazy[k] = Flag::YES;
-        _pair_lb[k] = time + _pair_q[k].bound;
-        _pair_t[k] = time;  // the prediction's own instant until solved
+        _pair[k].lazy = Flag::YES;
+        _pair[k].lb = time + _pair_q[k].bound;
+        _pair[k].t = time;  // the prediction's own instant until solved
     } else {
-        _pair_lazy[k] = Flag::NO;
-        _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
-        _pair_t[k] = std::isinf(t) ? INF : time + t;
+        _pair[k].lazy = Flag::NO;
+        _pair[k].touch = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
+        _pair[k].t = std::isinf(t) ? INF : time + t;
     }
     if (profile) {
         prof_pair_us += monotonic_us() - t0;
         ++prof_pair_calls;
     }
-    _pair_end[k] = time + w;
-    _pair_pa[k] = a.piece;
-    _pair_pb[k] = b.piece;
+    _pair[k].end = time + w;
+    _pair[k].pa = a.piece;
+    _pair[k].pb = b.piece;
     ++stats_cache_recomputes;
     _post_pair(i, j, k);
     return true;
@@ -463,7 +455,7 @@ bool TableSim::_pair_eligible(int i, int j) const {
     return a.state != SimBall::POCKETED && b.state != SimBall::POCKETED && (a.is_translating() || b.is_translating());
 }
 
-void TableSim::_refresh_changed_pairs() {
+[[gnu::always_inline]] inline void TableSim::_refresh_changed_pairs() {
     const int n = _n;
     ++_step;
     auto look = [this, n](int i, int j) {
@@ -503,7 +495,7 @@ void TableSim::_refresh_changed_pairs() {
     }
 }
 
-bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
+[[gnu::always_inline]] inline bool TableSim::_next_pair(double limit, double& t, int& pi, int& pj) {
     const int n = _n;
     const double now = time;  // (solving a pair moves no clock)
     auto rel = [now](double key) { return std::max(0.0, key - now); };
@@ -552,9 +544,9 @@ void TableSim::_solve_pair(std::size_t k) {
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
     const double t = _pair_roots(_pair_q[k], slow);
-    _pair_lazy[k] = Flag::NO;
-    _pair_touch[k] = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
-    _pair_t[k] = std::isinf(t) ? INF : _pair_t[k] + t;
+    _pair[k].lazy = Flag::NO;
+    _pair[k].touch = slow && !std::isinf(t) ? Flag::YES : Flag::NO;
+    _pair[k].t = std::isinf(t) ? INF : _pair[k].t + t;
     if (profile) prof_pair_us += monotonic_us() - t0;
 }
 

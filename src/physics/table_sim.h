@@ -5,6 +5,7 @@
 // an impulse or a pocketing. No randomness: the same calls repeat exactly.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,18 +139,25 @@ private:
     // advance, so copies of a simulation stay sound.
     std::vector<int> _slot;
     std::vector<SimBall*> _bp;
-    std::vector<double> _pair_t, _pair_end;
-    std::vector<std::int64_t> _pair_pa, _pair_pb;
     // Flags as their own type, not char: stores through a char may alias
     // anything, so the compiler would reload every array after each one.
     enum class Flag : std::uint8_t { NO = 0, YES = 1 };
-    std::vector<Flag> _pair_touch;
-    // A pair whose contact quartic is not solved yet: its prediction is
-    // `_pair_q` and it cannot touch before `_pair_lb` (absolute). Most such
-    // pairs change their motion before the bound comes and are never solved.
-    std::vector<Flag> _pair_lazy;
+    // One pair's prediction, in one record so that looking at a pair touches
+    // one or two cache lines. A pair whose contact quartic is not solved yet
+    // (`lazy`) has its prediction in `_pair_q` and cannot touch before `lb`
+    // (absolute); most such pairs change their motion before the bound comes
+    // and are never solved.
+    struct PairState {
+        double t = std::numeric_limits<double>::infinity();  // contact time; while lazy, the prediction's instant
+        double end = -1.0;                                    // end of its window
+        double lb = std::numeric_limits<double>::infinity();
+        std::int64_t pa = -1, pb = -1;  // the pieces it was made for
+        std::uint64_t step = 0;         // the step it was last looked at (once a step, as one scan of all would)
+        Flag touch = Flag::NO;          // the contact found closes too slowly for an impulse
+        Flag lazy = Flag::NO;
+    };
+    std::vector<PairState> _pair;
     std::vector<PairQuartic> _pair_q;
-    std::vector<double> _pair_lb;
     std::vector<double> _tte;    // per index: time_to_event this step
     std::vector<double> _speed;  // per index: rolling_speed this step when rolling, else -1
     // Per index: the box (x lo, x hi, y lo, y hi) the ball's path covers this
@@ -174,8 +182,6 @@ private:
     int _n_changed = 0, _n_ended = 0;
     std::vector<double> _ax, _ay;  // per index: acceleration this step, made with the boxes
     bool _refresh_all = true;
-    // Each pair is looked at once a step, as one scan of all pairs would.
-    std::vector<std::uint64_t> _pair_step;
     std::uint64_t _step = 0;
     std::vector<int> _zeno_streak;
     std::vector<double> _zeno_last;
