@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <typeinfo>
@@ -95,6 +96,7 @@ void ShotPlanner::begin(const PlanContext& ctx) {
     _alive_v = ctx.alive;
     _layout = ctx.layout;
     _clearance = ctx.clearance;
+    _n_elevations = _next_elevation = 0;
     _rules = ctx.rules->clone();
     if (_judge && typeid(*_judge) != typeid(*_rules)) _judge.reset();
     _mode = _rules->game_mode();
@@ -740,11 +742,26 @@ void ShotPlanner::_eval_begin(ShotCandidate& c) {
         }
     }
     _trial_snap = Builder::snapshot(_trial);
-    const double elevation =
-        _clearance ? _clearance->min_elevation(c.cue, c.dir, c.offset, GC::ELEVATION_MAX_DEG * DEG).min : 0.0;
+    const double elevation = _clearance ? _min_elevation(c.cue, c.dir, c.offset) : 0.0;
     _trial.strike(0, c.dir, c.v0, c.offset, elevation);
     _trial_elapsed = 0.0;
     _trial_running = true;
+}
+
+double ShotPlanner::_min_elevation(Vec2 cue, Vec2 dir, Vec2 offset) {
+    auto same = [](Vec2 a, Vec2 b) {
+        return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+               std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+    };
+    for (int i = 0; i < _n_elevations; ++i) {
+        const ElevationMemo& m = _elevations[static_cast<size_t>(i)];
+        if (same(m.cue, cue) && same(m.dir, dir) && same(m.offset, offset)) return m.min;
+    }
+    const double min = _clearance->min_elevation(cue, dir, offset, GC::ELEVATION_MAX_DEG * DEG).min;
+    _elevations[static_cast<size_t>(_next_elevation)] = {cue, dir, offset, min};
+    _next_elevation = (_next_elevation + 1) % static_cast<int>(_elevations.size());
+    _n_elevations = std::min(_n_elevations + 1, static_cast<int>(_elevations.size()));
+    return min;
 }
 
 void ShotPlanner::_eval_finish() {

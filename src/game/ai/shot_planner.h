@@ -3,6 +3,7 @@
 // on a throw-away simulation, judges it with a private copy of the rules and
 // picks one through the skill model. Time-sliced: step() does as many work
 // units as fit in the given budget, at least one.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -178,6 +179,16 @@ private:
     mutable std::vector<Vec2> _scratch_others;
     mutable std::vector<std::pair<int, Vec2>> _scratch_objects;  // _position_q's
     mutable std::vector<Vec2> _scratch_position;
+    // The lowest cue elevation of the last few (cue, direction, tip offset)
+    // triples, matched bit for bit: candidates that differ only in speed
+    // share one clearance search. Emptied by begin() (the clearance may change).
+    struct ElevationMemo {
+        Vec2 cue, dir, offset;
+        double min = 0.0;
+    };
+    std::array<ElevationMemo, 8> _elevations{};
+    int _n_elevations = 0, _next_elevation = 0;
+    double _min_elevation(Vec2 cue, Vec2 dir, Vec2 offset);
 };
 
 }  // namespace velk
