@@ -4,6 +4,7 @@
 // with a superset of the features the exact tests would keep: the callers
 // still run those tests, in index order, so what they find is unchanged.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,6 +38,14 @@ public:
     // Segments whose line the point may lie on or behind (within R of it):
     // every segment for a point off the grid.
     Mask segments_behind(double x, double y) const;
+
+    // Calls f(index) for every feature a mask names, in index order.
+    template <class F>
+    static void for_each(const Mask& m, F&& f) {
+        for (std::size_t word = 0; word < m.size(); ++word)
+            for (std::uint64_t bits = m[word]; bits != 0; bits &= bits - 1)
+                f(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
 
     // The margin every query may use: a ball's radius and the slack of the
     // exact tests.

@@ -19,13 +19,7 @@ void SimBall::set_motion(double vx_, double vy_, double wx_, double wy_, double 
     const double uy = vy + C::R * wx;
     const double slip = std::sqrt(ux * ux + uy * uy);
     if (speed < C::EPS_V && C::R * std::sqrt(wx * wx + wy * wy) < C::EPS_U) {
-        vx = vy = wx = wy = 0.0;
-        if (std::fabs(wz) >= C::EPS_WZ) {
-            state = SPINNING;
-        } else {
-            wz = 0.0;
-            state = STATIONARY;
-        }
+        _stop_rolling();
     } else if (slip < C::EPS_U) {
         state = ROLLING;
         wy = vx / C::R;

@@ -54,6 +54,7 @@ struct SimBall {
     void _move(double s, double speed_now);  // speed_now: rolling_speed(), or negative
     // Performs the state change whose time has come.
     void _transition();
+    void _stop_rolling();  // no more travel: spinning in place, or at rest
     // time_to_event() <= 0, found cheaply.
     bool _event_due() const;
 };
@@ -158,6 +159,16 @@ inline void SimBall::_move(double s, double speed_now) {
     }
 }
 
+inline void SimBall::_stop_rolling() {
+    vx = vy = wx = wy = 0.0;
+    if (std::fabs(wz) >= C::EPS_WZ) {
+        state = SPINNING;
+    } else {
+        wz = 0.0;
+        state = STATIONARY;
+    }
+}
+
 inline void SimBall::_transition() {
     ++piece;
     last_transition_time = time;
@@ -168,13 +179,7 @@ inline void SimBall::_transition() {
             wx = -vy / C::R;
             break;
         case ROLLING:
-            vx = vy = wx = wy = 0.0;
-            if (std::fabs(wz) >= C::EPS_WZ) {
-                state = SPINNING;
-            } else {
-                wz = 0.0;
-                state = STATIONARY;
-            }
+            _stop_rolling();
             break;
         case SPINNING:
             wz = 0.0;

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -234,8 +233,6 @@ void TableSim::_table_time_afresh(int i) {
 
 namespace {
 
-// Whether p is farther than d from the segment along one axis alone (then
-// its distance is too, with room for the distance's rounding).
 // Whether p is nearer than d to (x, y), by far more than the rounding of a
 // distance computed otherwise.
 bool within(Vec2 p, double x, double y, double d) {
@@ -244,6 +241,8 @@ bool within(Vec2 p, double x, double y, double d) {
     return dx * dx + dy * dy < r * r;
 }
 
+// Whether p is farther than d from the segment along one axis alone (then
+// its distance is too, with room for the distance's rounding).
 bool seg_far(const Seg& s, Vec2 p, double d) {
     const double m = d + 1e-9;
     return p.x < std::min(s.ax, s.bx) - m || p.x > std::max(s.ax, s.bx) + m || p.y < std::min(s.ay, s.by) - m ||
@@ -305,10 +304,8 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
         box = path_box(k, w);
         if (indexed) {
             FeatureGrid::Mask m = t.grid.segments_near(box.lo_x, box.hi_x, box.lo_y, box.hi_y);
-            for (std::size_t word = 0; word < m.size(); ++word) {
-                for (std::uint64_t bits = m[word] | behind[word]; bits != 0; bits &= bits - 1)
-                    look_at_segment(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-            }
+            for (std::size_t word = 0; word < m.size(); ++word) m[word] |= behind[word];
+            FeatureGrid::for_each(m, look_at_segment);
         } else {
             for (std::size_t s = 0; s < t.segments.size(); ++s) look_at_segment(s);
         }
@@ -335,11 +332,7 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
     };
     if (indexed) {
         // The box only shrinks from here: the first one's vertices are enough.
-        const FeatureGrid::Mask m = t.grid.vertices_near(box.lo_x, box.hi_x, box.lo_y, box.hi_y);
-        for (std::size_t word = 0; word < m.size(); ++word) {
-            for (std::uint64_t bits = m[word]; bits != 0; bits &= bits - 1)
-                look_at_vertex(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
-        }
+        FeatureGrid::for_each(t.grid.vertices_near(box.lo_x, box.hi_x, box.lo_y, box.hi_y), look_at_vertex);
     } else {
         for (std::size_t v = 0; v < t.vertices.size(); ++v) look_at_vertex(v);
     }

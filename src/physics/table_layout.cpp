@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -331,10 +329,8 @@ double TableLayout::distance_to_cushions(double x, double y) const {
         // point, so it is among those the grid names: when one of them is
         // that near, the least of their distances is the least of all.
         constexpr double NEAR = 0.1;  // m
-        const FeatureGrid::Mask near = grid.segments_near(x - NEAR, x + NEAR, y - NEAR, y + NEAR);
-        for (std::size_t w = 0; w < near.size(); ++w)
-            for (std::uint64_t bits = near[w]; bits != 0; bits &= bits - 1)
-                best = std::min(best, segments[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))].dist(x, y));
+        FeatureGrid::for_each(grid.segments_near(x - NEAR, x + NEAR, y - NEAR, y + NEAR),
+                              [&](std::size_t s) { best = std::min(best, segments[s].dist(x, y)); });
         if (best < NEAR) return best;
         best = std::numeric_limits<double>::infinity();
     }

@@ -381,9 +381,8 @@ void main() {
 }
 )";
 
-// FXAA after the usual luma-edge formulation: find the local contrast, pick
-// the edge direction, blend along it. Works on the scaled image; the output
-// is upscaled bilinearly by sampling with normalised coordinates.
+// The far blur's amount at a pixel, from the depth buffer: shared by the blur
+// and the post pass that blends it in.
 const char* const FAR_DEPTH_COMMON = R"(
 uniform sampler2D u_depth;
 uniform int u_ortho;
@@ -433,6 +432,9 @@ void main() {
 }
 )";
 
+// FXAA after the usual luma-edge formulation: find the local contrast, pick
+// the edge direction, blend along it. Works on the scaled image; the output
+// is upscaled bilinearly by sampling with normalised coordinates.
 const char* const POST_FRAGMENT = R"(
 in vec2 v_uv;
 layout(location = 0) out vec4 frag_color;

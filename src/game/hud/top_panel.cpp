@@ -544,13 +544,16 @@ void TopPanel::draw_frame(Canvas& cv, const Rect2& panel, double ph) {
         float top, bottom;  // the covered span; edges ramp over +-0.5
         glm::vec4 c;        // premultiplied
     };
-    std::vector<Band> bands;
-    for (int k = 0; k < 3; ++k)
-        bands.push_back({shadow[k].pos.y, shadow[k].end().y, shadow_box[k].fill.premultiplied()});
-    bands.push_back({panel.pos.y + bw, panel.end().y - bw, face.fill.premultiplied()});
-    // The border ring: both of its sides, each from the panel's edge bw deep.
-    bands.push_back({panel.pos.y, panel.pos.y + bw, face.border.premultiplied()});
-    bands.push_back({panel.end().y - bw, panel.end().y, face.border.premultiplied()});
+    // The three shadows, the face, then the border ring's two sides (each
+    // from the panel's edge bw deep), in drawing order, back to front.
+    const std::array<Band, 6> bands = {{
+        {shadow[0].pos.y, shadow[0].end().y, shadow_box[0].fill.premultiplied()},
+        {shadow[1].pos.y, shadow[1].end().y, shadow_box[1].fill.premultiplied()},
+        {shadow[2].pos.y, shadow[2].end().y, shadow_box[2].fill.premultiplied()},
+        {panel.pos.y + bw, panel.end().y - bw, face.fill.premultiplied()},
+        {panel.pos.y, panel.pos.y + bw, face.border.premultiplied()},
+        {panel.end().y - bw, panel.end().y, face.border.premultiplied()},
+    }};
     auto row_color = [&](float yc) {
         glm::vec4 acc(0.0f);
         for (const Band& b : bands) {
@@ -566,7 +569,9 @@ void TopPanel::draw_frame(Canvas& cv, const Rect2& panel, double ph) {
         for (float y = from + 1; y <= to; ++y) {
             const glm::vec4 c = y < to ? row_color(y + 0.5f) : glm::vec4(-1.0f);
             if (c == run) continue;
-            if (run.a > 0.0f) cv.draw_rect(Rect2(x0, start, x1 - x0, y - start), Color(run.r / run.a, run.g / run.a, run.b / run.a, run.a));
+            if (run.a > 0.0f)
+                cv.draw_rect(Rect2(x0, start, x1 - x0, y - start),
+                             Color(run.r / run.a, run.g / run.a, run.b / run.a, run.a));
             start = y;
             run = c;
         }
