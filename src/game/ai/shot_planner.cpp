@@ -329,22 +329,38 @@ void ShotPlanner::_others_of(std::initializer_list<int> except, std::vector<Vec2
 }
 
 namespace {
-// Whether the ball at o lies closer than min_dist to the segment a, a + ab.
-inline bool near_segment(Vec2 a, Vec2 ab, double len2, Vec2 o, double min_dist) {
-    Vec2 closest = a;
-    if (len2 >= 1e-12) {
-        const double t = std::clamp((o - a).dot(ab) / len2, 0.0, 1.0);
-        closest = a + ab * t;
+// Whether a ball lies closer than min_dist to the segment from a to b.
+struct SegmentReach {
+    Vec2 a, ab;
+    double len2, min_dist;
+    double lo_x, hi_x, lo_y, hi_y;  // the segment's box grown by a little more than min_dist
+
+    SegmentReach(Vec2 a_, Vec2 b, double min_dist_)
+        : a(a_), ab(b - a_), len2(ab.length_squared()), min_dist(min_dist_) {
+        const double reach = min_dist + 1e-9;
+        lo_x = std::min(a.x, b.x) - reach;
+        hi_x = std::max(a.x, b.x) + reach;
+        lo_y = std::min(a.y, b.y) - reach;
+        hi_y = std::max(a.y, b.y) + reach;
     }
-    return (o - closest).length() < min_dist;
-}
+    bool near(Vec2 o) const {
+        // Outside the grown box the distance is above min_dist for certain:
+        // the closest point strays from the segment's box by rounding alone.
+        if (o.x < lo_x || o.x > hi_x || o.y < lo_y || o.y > hi_y) return false;
+        Vec2 closest = a;
+        if (len2 >= 1e-12) {
+            const double t = std::clamp((o - a).dot(ab) / len2, 0.0, 1.0);
+            closest = a + ab * t;
+        }
+        return (o - closest).length() < min_dist;
+    }
+};
 }  // namespace
 
 bool ShotPlanner::_seg_blocked(Vec2 a, Vec2 b, const std::vector<Vec2>& others, double min_dist) {
-    const Vec2 ab = b - a;
-    const double len2 = ab.length_squared();
+    const SegmentReach seg(a, b, min_dist);
     for (const Vec2& o : others) {
-        if (near_segment(a, ab, len2, o, min_dist)) return true;
+        if (seg.near(o)) return true;
     }
     return false;
 }
@@ -961,10 +977,9 @@ double ShotPlanner::_position_q(int player, const Ruleset& judged) const {
               [](const Kept::PositionPot& a, const Kept::PositionPot& b) { return a.q > b.q; });
     // Blocked by an object ball other than the one potted.
     auto blocked = [&](Vec2 a, Vec2 b, size_t potted) {
-        const Vec2 ab = b - a;
-        const double len2 = ab.length_squared();
+        const SegmentReach seg(a, b, MIN_DIST);
         for (size_t j = 0; j < objects.size(); ++j) {
-            if (j != potted && near_segment(a, ab, len2, objects[j].second, MIN_DIST)) return true;
+            if (j != potted && seg.near(objects[j].second)) return true;
         }
         return false;
     };
