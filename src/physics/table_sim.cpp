@@ -27,6 +27,18 @@ void motion_of(const SimBall& b, double* out) {
     out[4] = b.wz;
 }
 
+// True when a pressed pair (centres rl apart, closing at s0 along the line
+// of centres with acceleration an < 0 along it) cannot have sunk
+// BALL_PRESS_DEPTH into itself within [0, T]: the distance is at least its
+// component along the present line, rl - s0 t + an t^2 / 2, whose least value
+// over the interval is at an end. The margin (10 nm) is far above the
+// rounding of the sink quartic, so its root finder finds no root there either.
+bool sink_ruled_out(double rl, double s0, double an, double T) {
+    constexpr double DS = 2.0 * C::R - C::BALL_PRESS_DEPTH + 1e-8;
+    if (!(T <= 1.0)) return false;
+    return rl >= DS && rl - s0 * T + 0.5 * an * T * T >= DS;
+}
+
 }  // namespace
 
 SimBall& TableSim::add_ball_xy(int id, double x, double y) {
@@ -594,8 +606,12 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
                 // the line of centres turns), it gets a touch.
                 double t_press = 0.0;
                 if (D - rl < C::BALL_PRESS_DEPTH) {
-                    _fill_quartic(g0, r, v, acc, L, q);
-                    t_press = _pair_sink_time(q, 0.0);
+                    if (sink_ruled_out(rl, s0, an, std::min(t, L))) {
+                        t_press = INF;  // what the sink quartic would find: no root before t
+                    } else {
+                        _fill_quartic(g0, r, v, acc, L, q);
+                        t_press = _pair_sink_time(q, 0.0);
+                    }
                 }
                 if (t_press < t) {
                     slow = true;
