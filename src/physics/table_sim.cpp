@@ -132,6 +132,7 @@ void TableSim::_rebuild_cache() {
     _speed.resize(static_cast<std::size_t>(n));
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
+    _acc_step.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
     _changed.resize(static_cast<std::size_t>(n));
     _ended.resize(static_cast<std::size_t>(n));
@@ -372,6 +373,16 @@ double TableSim::_cached_table_time(int i) {
     return std::max(0.0, _tab_t[i] - time);
 }
 
+inline void TableSim::_need_accel(int i) {
+    if (_acc_step[i] == _step) return;
+    _acc_step[i] = _step;
+    const SimBall* b = _bp[i];
+    if (b->is_translating())
+        b->accel(_ax[i], _ay[i]);
+    else
+        _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+}
+
 void TableSim::_set_box(int i) {
     const SimBall& b = *_bp[i];
     std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];
@@ -405,13 +416,10 @@ void TableSim::_make_boxes() {
     _boxes_made = true;
     for (int i = 0; i < _n; ++i) {
         const SimBall* b = _bp[i];
-        if (b->is_translating())
-            b->accel(_ax[i], _ay[i]);
-        else
-            _ax[i] = _ay[i] = 0.0;  // what accel answers for it
         // A box made earlier in the same motion covers the rest of the path
         // too (to its change of state), unless its window was cut short.
         if (_box_piece[i] == b->piece && _box_cut[i] == Flag::NO) continue;
+        _need_accel(i);
         _set_box(i);
         _box_piece[i] = b->piece;
         _box_cut[i] = b->is_translating() && !(_tte[i] <= C::EVENT_WINDOW_CAP) ? Flag::YES : Flag::NO;
@@ -437,8 +445,12 @@ bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
     if (!_boxes_made) _make_boxes();
-    const double t =
-        _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
+    double t = INF;
+    if (!_boxes_apart(i, j)) {
+        _need_accel(i);
+        _need_accel(j);
+        t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
+    }
     if (std::isnan(t)) {
         _pair[k].lazy = Flag::YES;
         _pair[k].lb = time + _pair_q[k].bound;
