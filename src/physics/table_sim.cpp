@@ -435,22 +435,37 @@ bool TableSim::_boxes_apart(int i, int j) const {
     return b[0] - a[1] > APART || a[0] - b[1] > APART || b[2] - a[3] > APART || a[2] - b[3] > APART;
 }
 
-bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair[k].step == _step) return false;
-    _pair[k].step = _step;
+inline bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    PairState& p = _pair[k];
+    if (p.step == _step) return false;
+    p.step = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair[k].pa && b.piece == _pair[k].pb && time < _pair[k].end) return false;
+    if (a.piece == p.pa && b.piece == p.pb && time < p.end) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
+    if (!_boxes_made) _make_boxes();
+    if (!_boxes_apart(i, j)) return _predict_pair(i, j, k, w);
+    // What the prediction stores for no contact.
+    p.lazy = Flag::NO;
+    p.touch = Flag::NO;
+    p.t = INF;
+    if (profile) ++prof_pair_calls;
+    p.end = time + w;
+    p.pa = a.piece;
+    p.pb = b.piece;
+    ++stats_cache_recomputes;
+    _post_pair(i, j, k);
+    return true;
+}
+
+bool TableSim::_predict_pair(int i, int j, std::size_t k, double w) {
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
-    if (!_boxes_made) _make_boxes();
-    double t = INF;
-    if (!_boxes_apart(i, j)) {
-        _need_accel(i);
-        _need_accel(j);
-        t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
-    }
+    _need_accel(i);
+    _need_accel(j);
+    const double t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
         _pair[k].lazy = Flag::YES;
         _pair[k].lb = time + _pair_q[k].bound;

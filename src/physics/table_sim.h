@@ -210,6 +210,7 @@ private:
     // Makes the pair's prediction afresh when stale (it may stay unsolved)
     // and posts it; false when it kept the prediction it had.
     bool _refresh_pair(int i, int j, std::size_t k);
+    bool _predict_pair(int i, int j, std::size_t k, double w);  // its prediction when the boxes do not rule it out
     void _solve_pair(std::size_t k);
     // Copies the pair's prediction into the scanned arrays.
     void _post_pair(int i, int j, std::size_t k);
