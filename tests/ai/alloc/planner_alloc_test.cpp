@@ -100,6 +100,60 @@ TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
     }
 }
 
+// A whole decision on a warm planner: the generation (candidate lists, their
+// sorting, ball-in-hand placements), every trial and the choice.
+TEST(PlannerAllocations, WarmDecisionsDoNotAllocate) {
+    struct Case {
+        const char* mode;
+        int difficulty;
+        bool in_hand;
+    };
+    const std::string carom_path = std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json";
+    for (const Case c : {Case{"8ball", 2, false}, Case{"8ball", 2, true}, Case{"8ball", 0, true},
+                         Case{"9ball", 2, false}, Case{"9ball", 1, true}, Case{"carom3", 2, false},
+                         Case{"carom", 1, false}}) {
+        SCOPED_TRACE(std::string(c.mode) + " difficulty " + std::to_string(c.difficulty) +
+                     (c.in_hand ? " ball in hand" : ""));
+        const bool carom = std::string(c.mode).starts_with("carom");
+        TableLayout layout = carom ? TableLayout{} : TableLayout::load_default();
+        if (carom) ASSERT_TRUE(layout.load_json(carom_path));
+        const CueClearance clearance = carom ? CueClearance::load_default(carom_path) : CueClearance::load_default();
+        const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
+        rules->new_game(0);
+        TableSim sim;
+        sim.table = &layout;
+        if (carom) {
+            for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
+        } else {
+            rules->phase = Phase::PLAYING;
+            rules->ball_in_hand = c.in_hand;
+            rules->ball_in_hand_behind_head_string = false;
+            Rng rng(77);
+            std::vector<Vec2> placed{GC::HEAD_SPOT};
+            const int last = std::string(c.mode) == "9ball" ? 9 : 15;
+            for (int id = 1; id <= last; ++id) {
+                Vec2 p;
+                do {
+                    p = {rng.range(-1.2, 1.2), rng.range(-0.57, 0.57)};
+                } while (!Placement::is_valid(p, layout, placed, false));
+                placed.push_back(p);
+                sim.add_ball(id, p);
+            }
+            sim.add_ball(0, GC::HEAD_SPOT);
+        }
+        ShotPlanner planner;
+        for (int64_t counter = 1; counter <= 3; ++counter) {
+            const PlanContext ctx = ShotPlanner::make_ctx(sim, *rules, layout, clearance, c.difficulty, 5, counter);
+            planner.run_to_completion(ctx);  // grows every container
+            const long before = g_allocations.load();
+            planner.run_to_completion(ctx);
+            const long allocations = g_allocations.load() - before;
+            ASSERT_GT(planner.sims_run, 5);
+            EXPECT_EQ(allocations, 0) << planner.sims_run << " trials, counter " << counter;
+        }
+    }
+}
+
 TEST(PlannerAllocations, CounterSeesAllocations) {
     const long before = g_allocations.load();
     auto p = std::make_unique<int>(3);
