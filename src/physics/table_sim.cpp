@@ -132,6 +132,7 @@ void TableSim::_rebuild_cache() {
     _speed.resize(static_cast<std::size_t>(n));
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
+    _acc_step.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
     _changed.resize(static_cast<std::size_t>(n));
     _ended.resize(static_cast<std::size_t>(n));
@@ -372,6 +373,16 @@ double TableSim::_cached_table_time(int i) {
     return std::max(0.0, _tab_t[i] - time);
 }
 
+inline void TableSim::_need_accel(int i) {
+    if (_acc_step[i] == _step) return;
+    _acc_step[i] = _step;
+    const SimBall* b = _bp[i];
+    if (b->is_translating())
+        b->accel(_ax[i], _ay[i]);
+    else
+        _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+}
+
 void TableSim::_set_box(int i) {
     const SimBall& b = *_bp[i];
     std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];
@@ -405,13 +416,10 @@ void TableSim::_make_boxes() {
     _boxes_made = true;
     for (int i = 0; i < _n; ++i) {
         const SimBall* b = _bp[i];
-        if (b->is_translating())
-            b->accel(_ax[i], _ay[i]);
-        else
-            _ax[i] = _ay[i] = 0.0;  // what accel answers for it
         // A box made earlier in the same motion covers the rest of the path
         // too (to its change of state), unless its window was cut short.
         if (_box_piece[i] == b->piece && _box_cut[i] == Flag::NO) continue;
+        _need_accel(i);
         _set_box(i);
         _box_piece[i] = b->piece;
         _box_cut[i] = b->is_translating() && !(_tte[i] <= C::EVENT_WINDOW_CAP) ? Flag::YES : Flag::NO;
@@ -427,18 +435,37 @@ bool TableSim::_boxes_apart(int i, int j) const {
     return b[0] - a[1] > APART || a[0] - b[1] > APART || b[2] - a[3] > APART || a[2] - b[3] > APART;
 }
 
-bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair[k].step == _step) return false;
-    _pair[k].step = _step;
+inline bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    PairState& p = _pair[k];
+    if (p.step == _step) return false;
+    p.step = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair[k].pa && b.piece == _pair[k].pb && time < _pair[k].end) return false;
+    if (a.piece == p.pa && b.piece == p.pb && time < p.end) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
+    if (!_boxes_made) _make_boxes();
+    if (!_boxes_apart(i, j)) return _predict_pair(i, j, k, w);
+    // What the prediction stores for no contact.
+    p.lazy = Flag::NO;
+    p.touch = Flag::NO;
+    p.t = INF;
+    if (profile) ++prof_pair_calls;
+    p.end = time + w;
+    p.pa = a.piece;
+    p.pb = b.piece;
+    ++stats_cache_recomputes;
+    _post_pair(i, j, k);
+    return true;
+}
+
+bool TableSim::_predict_pair(int i, int j, std::size_t k, double w) {
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
-    if (!_boxes_made) _make_boxes();
-    const double t =
-        _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
+    _need_accel(i);
+    _need_accel(j);
+    const double t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
         _pair[k].lazy = Flag::YES;
         _pair[k].lb = time + _pair_q[k].bound;
@@ -661,6 +688,26 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     const double gap0 = std::max(0.0, rl - D);
     q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
     if (!(q.bound >= 0.0)) q.bound = 0.0;
+    // Nor before the distance along the present line of centres (never more
+    // than the distance) has closed to 2R: a pair drawing apart along it, or
+    // passing side by side, is not solved early. The micrometre kept back is
+    // far above the rounding of the quartic, so no root comes before either.
+    const double g = rl - D - 1e-6;
+    if (g > 0.0) {
+        const double vn = r.dot(v) / rl;
+        const double an = r.dot(acc) / rl;
+        // The first root of g + vn t + an t^2 / 2, in forms without cancellation.
+        const double disc = vn * vn - 2.0 * an * g;
+        double along = INF;
+        if (disc >= 0.0) {
+            if (vn <= 0.0)
+                along = 2.0 * g / (std::sqrt(disc) - vn);
+            else if (an < 0.0)
+                along = (vn + std::sqrt(disc)) / -an;
+        }
+        along *= 1.0 - 1e-6;
+        if (along > q.bound) q.bound = along;
+    }
     return std::numeric_limits<double>::quiet_NaN();
 }
 
