@@ -8,6 +8,7 @@
 #include <span>
 #include <typeinfo>
 
+#include "game/ai/planner_clock.h"
 #include "game/chalk/chalk_state.h"
 #include "game/cue_clearance.h"
 #include "game/game_constants.h"
@@ -15,7 +16,6 @@
 #include "game/rules/ball_placement.h"
 #include "game/rules/snooker_rules.h"
 #include "game/snooker_geometry.h"
-#include "physics/monotonic_clock.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
 
@@ -173,7 +173,7 @@ struct ShotPlanner::PotGeometry {
     double d1 = 0, d2 = 0, cut = 0;
 };
 
-ShotPlanner::ShotPlanner() : clock_us(monotonic_us), _kept(std::make_unique<Kept>()) {}
+ShotPlanner::ShotPlanner() : clock_us(planner_clock_us), _kept(std::make_unique<Kept>()) {}
 ShotPlanner::~ShotPlanner() = default;
 
 PlanContext ShotPlanner::make_ctx(const TableSim& sim, const Ruleset& rules, const TableLayout& layout,

@@ -148,8 +148,8 @@ private:
     // Its remaining tests: the two paths clear of the others and, when asked, the ghost on the table.
     bool _pot_open(Vec2 cue, Vec2 tp, const PotGeometry& pg, const std::vector<Vec2>& others,
                    bool check_bounds) const;
-    // Over every pocket, the best direct pot quality above `best` and the
-    // count of those above 0.25, counted while below `cap`.
+    // Over every pocket: raises `best` to the best direct pot's quality and
+    // counts in `clear` the pots above 0.25 (exactly while below `cap`).
     void _tally_pots(Vec2 cue, Vec2 tp, const std::vector<Vec2>& others, bool check_bounds, int cap,
                      double& best, int& clear) const;
     Vec2 _mouth(int pocket) const;

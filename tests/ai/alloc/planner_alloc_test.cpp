@@ -57,7 +57,9 @@ TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
         const std::string path = std::string(c.layout).empty() ? std::string()
                                                                : std::string(VELK_RES_ROOT) + c.layout;
         TableLayout layout = path.empty() ? TableLayout::load_default() : TableLayout{};
-        if (!path.empty()) ASSERT_TRUE(layout.load_json(path));
+        if (!path.empty()) {
+            ASSERT_TRUE(layout.load_json(path));
+        }
         const CueClearance clearance = path.empty() ? CueClearance::load_default() : CueClearance::load_default(path);
         const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
         rules->new_game(0);
@@ -116,7 +118,9 @@ TEST(PlannerAllocations, WarmDecisionsDoNotAllocate) {
                      (c.in_hand ? " ball in hand" : ""));
         const bool carom = std::string(c.mode).starts_with("carom");
         TableLayout layout = carom ? TableLayout{} : TableLayout::load_default();
-        if (carom) ASSERT_TRUE(layout.load_json(carom_path));
+        if (carom) {
+            ASSERT_TRUE(layout.load_json(carom_path));
+        }
         const CueClearance clearance = carom ? CueClearance::load_default(carom_path) : CueClearance::load_default();
         const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
         rules->new_game(0);
