@@ -694,18 +694,7 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     // far above the rounding of the quartic, so no root comes before either.
     const double g = rl - D - 1e-6;
     if (g > 0.0) {
-        const double vn = r.dot(v) / rl;
-        const double an = r.dot(acc) / rl;
-        // The first root of g + vn t + an t^2 / 2, in forms without cancellation.
-        const double disc = vn * vn - 2.0 * an * g;
-        double along = INF;
-        if (disc >= 0.0) {
-            if (vn <= 0.0)
-                along = 2.0 * g / (std::sqrt(disc) - vn);
-            else if (an < 0.0)
-                along = (vn + std::sqrt(disc)) / -an;
-        }
-        along *= 1.0 - 1e-6;
+        const double along = PolyRoots::first_fall(g, r.dot(v) / rl, r.dot(acc) / rl) * (1.0 - 1e-6);
         if (along > q.bound) q.bound = along;
     }
     return std::numeric_limits<double>::quiet_NaN();
