@@ -246,20 +246,23 @@ bool ShotPlanner::step(int64_t budget_us) {
     if (stage == Stage::DONE || stage == Stage::IDLE) return true;
     // The clock is read once at the start and once after generation and after
     // every work unit, so each reading both ends one unit and times it.
-    const int64_t start = clock_us();
+    // A plain function (the default clock) is called directly: a slice may read it thousands of times.
+    int64_t (*const* plain)() = clock_us.target<int64_t (*)()>();
+    auto now_us = [&] { return plain ? (*plain)() : clock_us(); };
+    const int64_t start = now_us();
     int64_t mark = start;
     if (stage == Stage::GENERATE) {
         _generate();
         stage = Stage::EVALUATE;
         _cursor = -1;
-        mark = clock_us();
+        mark = now_us();
     }
     if (stage == Stage::EVALUATE && !_break) {  // a break is never simulated
         for (bool first = true;; first = false) {
             if (!first && static_cast<double>(mark - start) + _unit_ema_us > static_cast<double>(budget_us))
                 break;
             const bool more = _work_unit();
-            const int64_t now = clock_us();
+            const int64_t now = now_us();
             _unit_ema_us = std::max(static_cast<double>(now - mark), 0.9 * _unit_ema_us);
             mark = now;
             if (!more) break;
@@ -383,6 +386,9 @@ bool ShotPlanner::_ghost_ok(Vec2 g) const {
 bool ShotPlanner::_pot_geometry(Vec2 cue, Vec2 tp, int pocket, PotGeometry& out) const {
     const Pocket& pk = _layout->pockets[static_cast<size_t>(pocket)];
     out.aim = _aim_point(pocket);
+    // A cue ball not behind the object ball (seen from the pocket) cuts it
+    // past 90 degrees: d . u below -2R / d1, far below the limit's cosine.
+    if ((tp - cue).dot(out.aim - tp) <= 0.0) return false;
     out.d2 = (out.aim - tp).length();
     if (out.d2 < 1e-6) return false;
     out.u = (out.aim - tp) / out.d2;
