@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_set>
 
+#include "engine/render/env_fit.h"
 #include "engine/render/gl_shaders.h"
 
 namespace velk {
@@ -122,26 +123,6 @@ void delete_view(ViewBuffers& v) {
     for (GLuint t : texs)
         if (t) glDeleteTextures(1, &t);
     v = {};
-}
-
-std::vector<float> half_size(const std::vector<float>& src, int w, int h, int& nw, int& nh) {
-    nw = std::max(1, w / 2);
-    nh = std::max(1, h / 2);
-    std::vector<float> dst(std::size_t(nw) * nh * 4);
-    for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x)
-            for (int c = 0; c < 4; ++c) {
-                float sum = 0.0f;
-                int n = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        int sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
-                        sum += src[(std::size_t(sy) * w + sx) * 4 + c];
-                        ++n;
-                    }
-                dst[(std::size_t(y) * nw + x) * 4 + c] = sum / float(n);
-            }
-    return dst;
 }
 
 }  // namespace
@@ -454,18 +435,12 @@ struct GlBackend::Impl {
                     t->filter() == TextureFilter::LINEAR_MIPMAP_ANISOTROPIC;
         if (t->is_float()) {
             // Mips made here: ES 3.0 cannot render to half floats, so no glGenerateMipmap.
-            std::vector<float> level = t->float_image().pixels;
-            int lw = w, lh = h, n = 0;
-            for (;;) {
-                glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA16F, lw, lh, 0, GL_RGBA, GL_FLOAT, level.data());
-                ++n;
-                if (!mips || (lw == 1 && lh == 1)) break;
-                int nw, nh;
-                level = half_size(level, lw, lh, nw, nh);
-                lw = nw;
-                lh = nh;
-            }
-            g.levels = n;
+            const std::vector<FloatImage> chain =
+                mips ? env_fit::mip_chain(t->float_image()) : std::vector<FloatImage>{t->float_image()};
+            for (std::size_t n = 0; n < chain.size(); ++n)
+                glTexImage2D(GL_TEXTURE_2D, GLint(n), GL_RGBA16F, chain[n].width, chain[n].height, 0, GL_RGBA,
+                             GL_FLOAT, chain[n].pixels.data());
+            g.levels = int(chain.size());
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          t->image().pixels.data());
@@ -652,9 +627,13 @@ struct GlBackend::Impl {
 
     enum MaterialBits : std::uint32_t { M_TEXTURE = 1, M_VERTEX_COLOR = 2, M_CLEARCOAT = 4, M_SPECULAR = 8, M_UNSHADED = 16 };
 
-    static std::uint32_t variant_key(int dirs, int omnis, bool shadows, int env_mode, std::uint32_t material_bits) {
+    // dir_specular / omni_specular: whether any directional / omni light of the
+    // draw has a specular share; without one their specular terms are left out.
+    static std::uint32_t variant_key(int dirs, int omnis, bool shadows, int env_mode, std::uint32_t material_bits,
+                                     bool dir_specular = true, bool omni_specular = true) {
         return std::uint32_t(dirs) | std::uint32_t(omnis) << 3 | std::uint32_t(shadows) << 7 |
-               std::uint32_t(env_mode) << 8 | (material_bits & 31u) << 10;
+               std::uint32_t(env_mode) << 8 | (material_bits & 31u) << 10 | std::uint32_t(!dir_specular) << 15 |
+               std::uint32_t(!omni_specular) << 16;
     }
 
     static std::string variant_defines(std::uint32_t key) {
@@ -663,7 +642,9 @@ struct GlBackend::Impl {
                std::to_string((key >> 3) & 15u) + "\n#define SHADOWS " + std::to_string((key >> 7) & 1u) +
                "\n#define ENV_MODE " + std::to_string((key >> 8) & 3u) + "\n#define M_TEXTURE " + bit(M_TEXTURE) +
                "\n#define M_VERTEX_COLOR " + bit(M_VERTEX_COLOR) + "\n#define M_CLEARCOAT " + bit(M_CLEARCOAT) +
-               "\n#define M_SPECULAR " + bit(M_SPECULAR) + "\n#define M_UNSHADED " + bit(M_UNSHADED) + "\n";
+               "\n#define M_SPECULAR " + bit(M_SPECULAR) + "\n#define M_UNSHADED " + bit(M_UNSHADED) +
+               "\n#define DIR_SPECULAR " + std::to_string(1u - ((key >> 15) & 1u)) + "\n#define OMNI_SPECULAR " +
+               std::to_string(1u - ((key >> 16) & 1u)) + "\n";
     }
 
     static std::uint32_t material_bits(const StandardMaterial& s) {
@@ -745,6 +726,31 @@ struct GlBackend::Impl {
         std::vector<Cascade> cascades;
     };
 
+    // Fits of a panorama's blurred levels (see env_fit), by level of detail in 1/64.
+    struct EnvFits {
+        std::uint64_t version = 0;
+        std::vector<FloatImage> chain;
+        std::map<int, env_fit::Fit> by_lod;
+    };
+    std::unordered_map<std::uint64_t, EnvFits> env_fits;
+
+    // The fit of the panorama read at lod, or null where none matches it.
+    const env_fit::Fit* env_fit_of(const Texture& t, int levels, float lod) {
+        if (!t.is_float() || levels < 2) return nullptr;
+        EnvFits& e = env_fits[t.stamp.id];
+        if (e.chain.empty() || e.version != t.stamp.version) {
+            e = EnvFits{};
+            e.version = t.stamp.version;
+            e.chain = env_fit::mip_chain(t.float_image());
+        }
+        const int key = int(std::lround(std::clamp(lod, 0.0f, float(levels - 1)) * 64.0f));
+        auto it = e.by_lod.find(key);
+        if (it == e.by_lod.end()) it = e.by_lod.emplace(key, env_fit::fit(e.chain, float(key) / 64.0f, t.repeat())).first;
+        return it->second.good() ? &it->second : nullptr;
+    }
+
+    // mode 0 none, 1 a colour, 2 the panorama, 3 a fit of its blurred level
+    // (chosen per draw, for rough materials without a clear coat).
     struct FrameEnv {
         int mode = 0;
         glm::vec3 color{0.0f};
@@ -768,6 +774,8 @@ struct GlBackend::Impl {
         std::array<const LightItem*, MAX_DIR> dirs{};
         std::array<const LightItem*, MAX_OMNI> omnis{};
         int shadow_light = -1;  // index into dirs
+        bool dir_specular = false;   // any of dirs with a specular share
+        bool omni_specular = false;  // any of omnis with one
     };
 
     static DrawLights lights_of(const FrameLights& fl, std::uint32_t layers) {
@@ -777,11 +785,13 @@ struct GlBackend::Impl {
             d.set |= 1 << i;
             if (i == fl.shadow_light) d.shadow_light = d.dir_count;
             d.dirs[std::size_t(d.dir_count++)] = fl.dirs[std::size_t(i)];
+            d.dir_specular |= fl.dirs[std::size_t(i)]->specular != 0.0f;
         }
         for (int i = 0; i < fl.omni_count; ++i) {
             if ((fl.omnis[std::size_t(i)]->cull_mask & layers) == 0) continue;
             d.set |= 1 << (8 + i);
             d.omnis[std::size_t(d.omni_count++)] = fl.omnis[std::size_t(i)];
+            d.omni_specular |= fl.omnis[std::size_t(i)]->specular != 0.0f;
         }
         return d;
     }
@@ -1066,8 +1076,16 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         for (const DrawItem* it : list) {
             const Material* m = it->material ? it->material : &default_material;
             const DrawLights dl = lights_of(fl, it->layers);
+            // A rough material reads so blurred a level that a fitted function stands in for the fetch.
+            const env_fit::Fit* fit = nullptr;
+            if (env.mode == 2 && m->kind() == Material::Kind::STANDARD) {
+                const auto* s = static_cast<const StandardMaterial*>(m);
+                if (!(s->clearcoat_enabled && s->clearcoat > 0.0f) && !s->unshaded)
+                    fit = env_fit_of(*e.sky_panorama, env_levels, std::clamp(s->roughness, 0.0f, 1.0f) * env.max_lod);
+            }
             const std::uint32_t frame_key =
-                variant_key(dl.dir_count, dl.omni_count, dl.shadow_light >= 0, env.mode, 0);
+                variant_key(dl.dir_count, dl.omni_count, dl.shadow_light >= 0, fit ? 3 : env.mode, 0, dl.dir_specular,
+                            dl.omni_specular);
             Program* prog = nullptr;
             const ShaderMaterial* sm = nullptr;
             if (m->kind() == Material::Kind::SHADER) {
@@ -1080,6 +1098,11 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
             glUseProgram(prog->id);
             set_frame_uniforms(*prog, scene, proj, fl, env);
             set_light_uniforms(*prog, dl);
+            if (fit) {
+                std::array<glm::vec3, 9> c;
+                for (std::size_t i = 0; i < c.size(); ++i) c[i] = fit->c[i] * env.energy;
+                glUniform3fv(prog->loc("u_env_fit"), 9, &c[0].x);
+            }
             set_render_state(m, blend_pass);
             glUniformMatrix4fv(prog->loc("u_model"), 1, GL_FALSE, glm::value_ptr(it->model));
             glm::mat3 nm = glm::inverseTranspose(glm::mat3(it->model));
@@ -1203,6 +1226,7 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
         for (auto it = textures.begin(); it != textures.end();) {
             if (frame - it->second.last_used > EVICT_FRAMES) {
                 glDeleteTextures(1, &it->second.id);
+                env_fits.erase(it->first);
                 it = textures.erase(it);
             } else {
                 ++it;

@@ -86,6 +86,7 @@ uniform vec3 u_env_color;
 uniform sampler2D u_env_map;
 uniform float u_env_max_lod;
 uniform float u_env_energy;
+uniform vec3 u_env_fit[9];   // ENV_MODE 3: the blurred panorama as a function of the direction, energy in
 
 vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 to_srgb(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
@@ -154,6 +155,11 @@ vec3 environment(vec3 dir, float roughness) {
     return u_env_color;
 #elif ENV_MODE == 2
     return textureLod(u_env_map, equirect_uv(dir), roughness * u_env_max_lod).rgb * u_env_energy;
+#elif ENV_MODE == 3
+    vec3 d = normalize(dir);
+    return u_env_fit[0] + u_env_fit[1] * d.x + u_env_fit[2] * d.y + u_env_fit[3] * d.z +
+           u_env_fit[4] * (d.x * d.y) + u_env_fit[5] * (d.y * d.z) + u_env_fit[6] * (d.x * d.z) +
+           u_env_fit[7] * (d.x * d.x - d.z * d.z) + u_env_fit[8] * (3.0 * d.y * d.y - 1.0);
 #else
     return vec3(0.0);
 #endif
@@ -170,8 +176,10 @@ struct SurfaceData {
     vec3 emission;    // linear
 };
 
+// with_specular is a constant at every call: false where no light of the kind
+// has a specular share, so its terms are compiled out.
 void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, float specular_scale,
-                        inout vec3 diffuse, inout vec3 specular) {
+                        bool with_specular, inout vec3 diffuse, inout vec3 specular) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return;
     float ndv = max(dot(n, v), 1e-4);
@@ -182,6 +190,7 @@ void light_contribution(SurfaceData s, vec3 n, vec3 v, vec3 l, vec3 radiance, fl
 #if !M_SPECULAR
     return;
 #endif
+    if (!with_specular) return;
     vec3 f0 = mix(vec3(0.16 * s.specular * s.specular), s.albedo, s.metallic);
     float a = max(s.roughness * s.roughness, 0.002);
     vec3 brdf = d_ggx(ndh, a) * v_smith(ndv, ndl, a) * f_schlick(f0, vdh);
@@ -211,7 +220,8 @@ vec3 shade(SurfaceData s, vec3 n) {
 #else
         float sh = 1.0;
 #endif
-        light_contribution(s, n, v, l, u_dir_color[i] * sh, u_dir_specular[i] * 2.0, diffuse, specular);
+        light_contribution(s, n, v, l, u_dir_color[i] * sh, u_dir_specular[i] * 2.0, DIR_SPECULAR != 0,
+                           diffuse, specular);
     }
 #endif
 #if OMNI_COUNT > 0
@@ -221,7 +231,7 @@ vec3 shade(SurfaceData s, vec3 n) {
         if (dist >= u_omni_range[i]) continue;
         float att = pow(max(1.0 - dist / u_omni_range[i], 0.0), u_omni_attenuation[i]);
         light_contribution(s, n, v, d / max(dist, 1e-5), u_omni_color[i] * att, u_omni_specular[i] * 2.0,
-                           diffuse, specular);
+                           OMNI_SPECULAR != 0, diffuse, specular);
     }
 #endif
     vec3 reflection = vec3(0.0);
