@@ -2,6 +2,7 @@
 // simulation, judge and report have grown, a trial must not allocate.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -110,23 +111,48 @@ TEST(PlannerAllocations, WarmDecisionsDoNotAllocate) {
         int difficulty;
         bool in_hand;
     };
-    const std::string carom_path = std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json";
     for (const Case c : {Case{"8ball", 2, false}, Case{"8ball", 2, true}, Case{"8ball", 0, true},
                          Case{"9ball", 2, false}, Case{"9ball", 1, true}, Case{"carom3", 2, false},
-                         Case{"carom", 1, false}}) {
+                         Case{"carom", 1, false}, Case{"snooker", 2, false}, Case{"snooker", 0, false}}) {
         SCOPED_TRACE(std::string(c.mode) + " difficulty " + std::to_string(c.difficulty) +
                      (c.in_hand ? " ball in hand" : ""));
-        const bool carom = std::string(c.mode).starts_with("carom");
-        TableLayout layout = carom ? TableLayout{} : TableLayout::load_default();
-        if (carom) {
-            ASSERT_TRUE(layout.load_json(carom_path));
+        // Carom and snooker play their opening on their own tables.
+        const std::string mode = c.mode;
+        const std::string own_path =
+            mode.starts_with("carom")  ? std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json"
+            : mode == "snooker"        ? std::string(VELK_RES_ROOT) + "/scripts/game/snooker_layout.json"
+                                       : std::string();
+        const bool own_table = !own_path.empty();
+        TableLayout layout = own_table ? TableLayout{} : TableLayout::load_default();
+        if (own_table) {
+            ASSERT_TRUE(layout.load_json(own_path));
         }
-        const CueClearance clearance = carom ? CueClearance::load_default(carom_path) : CueClearance::load_default();
+        const CueClearance clearance = own_table ? CueClearance::load_default(own_path) : CueClearance::load_default();
         const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
         rules->new_game(0);
         TableSim sim;
         sim.table = &layout;
-        if (carom) {
+        if (mode == "snooker") {
+            // Past the break-off: the colours on their spots, the reds strewn.
+            rules->phase = Phase::PLAYING;
+            rules->ball_in_hand = false;
+            const std::map<int, Vec2> rack = rules->initial_rack(0);
+            std::vector<Vec2> placed;
+            for (const auto& [id, p] : rack)
+                if (id == 0 || id > 15) {
+                    sim.add_ball(id, p);
+                    placed.push_back(p);
+                }
+            Rng rng(91);
+            for (int id = 1; id <= 15; ++id) {
+                Vec2 p;
+                do {
+                    p = {rng.range(-1.6, 1.6), rng.range(-0.8, 0.8)};
+                } while (!Placement::is_valid(p, layout, placed, false));
+                placed.push_back(p);
+                sim.add_ball(id, p);
+            }
+        } else if (own_table) {
             for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
         } else {
             rules->phase = Phase::PLAYING;
