@@ -77,6 +77,7 @@ std::unique_ptr<Scene> three_cushion() {
 void run_decision(benchmark::State& state, const Scene& s) {
     const PlanContext ctx = ShotPlanner::make_ctx(s.sim, *s.rules, s.layout, s.clearance, 2, 17, 1);
     ShotPlanner planner;
+    planner.run_to_completion(ctx);  // a warm planner, as in a match: its storage has grown
     long frames = 0, sims = 0, candidates = 0, allocs = 0;
     int64_t worst = 0;
     for (auto _ : state) {

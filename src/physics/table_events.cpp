@@ -321,7 +321,15 @@ double TableSim::_table_event_time(const SimBall& ball, double L, Ev& kind, int&
     auto look_at_vertex = [&](std::size_t v) {
         const Vec2 q = t.vertices[v];
         if (!box.near(q, C::R)) return;
-        if ((q - k.p).length() > near) return;
+        const Vec2 r = k.p - q;
+        const double rl = r.length();
+        if (rl > near) return;
+        // The distance is at least its part along the present line from the
+        // vertex: while that stays a micrometre beyond R through the window,
+        // the vertex's quartic has no root in it (the micrometre is far above
+        // its rounding) and its time is infinite.
+        const double g = rl - C::R - 1e-6;
+        if (g > 0.0 && PolyRoots::first_fall(g, r.dot(k.v) / rl, r.dot(k.a) / rl) * (1.0 - 1e-6) > bound) return;
         const double et = TableEvents::vertex_time(q, k, bound);
         if (et < best) {
             best = bound = et;

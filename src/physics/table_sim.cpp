@@ -27,6 +27,18 @@ void motion_of(const SimBall& b, double* out) {
     out[4] = b.wz;
 }
 
+// True when a pressed pair (centres rl apart, closing at s0 along the line
+// of centres with acceleration an < 0 along it) cannot have sunk
+// BALL_PRESS_DEPTH into itself within [0, T]: the distance is at least its
+// component along the present line, rl - s0 t + an t^2 / 2, whose least value
+// over the interval is at an end. The margin (10 nm) is far above the
+// rounding of the sink quartic, so its root finder finds no root there either.
+bool sink_ruled_out(double rl, double s0, double an, double T) {
+    constexpr double DS = 2.0 * C::R - C::BALL_PRESS_DEPTH + 1e-8;
+    if (!(T <= 1.0)) return false;
+    return rl >= DS && rl - s0 * T + 0.5 * an * T * T >= DS;
+}
+
 }  // namespace
 
 SimBall& TableSim::add_ball_xy(int id, double x, double y) {
@@ -120,6 +132,7 @@ void TableSim::_rebuild_cache() {
     _speed.resize(static_cast<std::size_t>(n));
     _box.resize(static_cast<std::size_t>(n));
     _ax.resize(static_cast<std::size_t>(n));
+    _acc_step.resize(static_cast<std::size_t>(n));
     _ay.resize(static_cast<std::size_t>(n));
     _changed.resize(static_cast<std::size_t>(n));
     _ended.resize(static_cast<std::size_t>(n));
@@ -360,6 +373,16 @@ double TableSim::_cached_table_time(int i) {
     return std::max(0.0, _tab_t[i] - time);
 }
 
+inline void TableSim::_need_accel(int i) {
+    if (_acc_step[i] == _step) return;
+    _acc_step[i] = _step;
+    const SimBall* b = _bp[i];
+    if (b->is_translating())
+        b->accel(_ax[i], _ay[i]);
+    else
+        _ax[i] = _ay[i] = 0.0;  // what accel answers for it
+}
+
 void TableSim::_set_box(int i) {
     const SimBall& b = *_bp[i];
     std::array<double, 4>& box = _box[static_cast<std::size_t>(i)];
@@ -393,13 +416,10 @@ void TableSim::_make_boxes() {
     _boxes_made = true;
     for (int i = 0; i < _n; ++i) {
         const SimBall* b = _bp[i];
-        if (b->is_translating())
-            b->accel(_ax[i], _ay[i]);
-        else
-            _ax[i] = _ay[i] = 0.0;  // what accel answers for it
         // A box made earlier in the same motion covers the rest of the path
         // too (to its change of state), unless its window was cut short.
         if (_box_piece[i] == b->piece && _box_cut[i] == Flag::NO) continue;
+        _need_accel(i);
         _set_box(i);
         _box_piece[i] = b->piece;
         _box_cut[i] = b->is_translating() && !(_tte[i] <= C::EVENT_WINDOW_CAP) ? Flag::YES : Flag::NO;
@@ -415,18 +435,37 @@ bool TableSim::_boxes_apart(int i, int j) const {
     return b[0] - a[1] > APART || a[0] - b[1] > APART || b[2] - a[3] > APART || a[2] - b[3] > APART;
 }
 
-bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
-    if (_pair[k].step == _step) return false;
-    _pair[k].step = _step;
+inline bool TableSim::_refresh_pair(int i, int j, std::size_t k) {
+    PairState& p = _pair[k];
+    if (p.step == _step) return false;
+    p.step = _step;
     const SimBall& a = *_bp[i];
     const SimBall& b = *_bp[j];
-    if (a.piece == _pair[k].pa && b.piece == _pair[k].pb && time < _pair[k].end) return false;
+    if (a.piece == p.pa && b.piece == p.pb && time < p.end) return false;
     const double w = std::min({_tte[i], _tte[j], C::EVENT_WINDOW_CAP});
+    if (!_boxes_made) _make_boxes();
+    if (!_boxes_apart(i, j)) return _predict_pair(i, j, k, w);
+    // What the prediction stores for no contact.
+    p.lazy = Flag::NO;
+    p.touch = Flag::NO;
+    p.t = INF;
+    if (profile) ++prof_pair_calls;
+    p.end = time + w;
+    p.pa = a.piece;
+    p.pb = b.piece;
+    ++stats_cache_recomputes;
+    _post_pair(i, j, k);
+    return true;
+}
+
+bool TableSim::_predict_pair(int i, int j, std::size_t k, double w) {
+    const SimBall& a = *_bp[i];
+    const SimBall& b = *_bp[j];
     const std::int64_t t0 = profile ? monotonic_us() : 0;
     bool slow = false;
-    if (!_boxes_made) _make_boxes();
-    const double t =
-        _boxes_apart(i, j) ? INF : _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
+    _need_accel(i);
+    _need_accel(j);
+    const double t = _pair_prepare(a, b, {_ax[i], _ay[i]}, {_ax[j], _ay[j]}, w, slow, _pair_q[k]);
     if (std::isnan(t)) {
         _pair[k].lazy = Flag::YES;
         _pair[k].lb = time + _pair_q[k].bound;
@@ -594,8 +633,12 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
                 // the line of centres turns), it gets a touch.
                 double t_press = 0.0;
                 if (D - rl < C::BALL_PRESS_DEPTH) {
-                    _fill_quartic(g0, r, v, acc, L, q);
-                    t_press = _pair_sink_time(q, 0.0);
+                    if (sink_ruled_out(rl, s0, an, std::min(t, L))) {
+                        t_press = INF;  // what the sink quartic would find: no root before t
+                    } else {
+                        _fill_quartic(g0, r, v, acc, L, q);
+                        t_press = _pair_sink_time(q, 0.0);
+                    }
                 }
                 if (t_press < t) {
                     slow = true;
@@ -645,6 +688,15 @@ double TableSim::_pair_prepare(const SimBall& a, const SimBall& b, Vec2 acc_a, V
     const double gap0 = std::max(0.0, rl - D);
     q.bound = 2.0 * gap0 / (vl + std::sqrt(vl * vl + 2.0 * al * gap0)) * (1.0 - 1e-6);
     if (!(q.bound >= 0.0)) q.bound = 0.0;
+    // Nor before the distance along the present line of centres (never more
+    // than the distance) has closed to 2R: a pair drawing apart along it, or
+    // passing side by side, is not solved early. The micrometre kept back is
+    // far above the rounding of the quartic, so no root comes before either.
+    const double g = rl - D - 1e-6;
+    if (g > 0.0) {
+        const double along = PolyRoots::first_fall(g, r.dot(v) / rl, r.dot(acc) / rl) * (1.0 - 1e-6);
+        if (along > q.bound) q.bound = along;
+    }
     return std::numeric_limits<double>::quiet_NaN();
 }
 

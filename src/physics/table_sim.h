@@ -180,7 +180,10 @@ private:
     // window (both in index order).
     std::vector<int> _changed, _ended;
     int _n_changed = 0, _n_ended = 0;
-    std::vector<double> _ax, _ay;  // per index: acceleration this step, made with the boxes
+    // Per index: the acceleration this step, made when a box or a pair
+    // prediction first needs it (the step it was made in).
+    std::vector<double> _ax, _ay;
+    std::vector<std::uint64_t> _acc_step;
     bool _refresh_all = true;
     std::uint64_t _step = 0;
     std::vector<int> _zeno_streak;
@@ -200,12 +203,14 @@ private:
     void _rebuild_cache();  // _ensure_cache's work when the views are stale
     // True when some ball's motion changed at the present instant.
     bool _sync_clocks();
+    void _need_accel(int i);
     void _set_box(int i);  // from _tte and the acceleration of this step
     void _make_boxes();
     bool _boxes_apart(int i, int j) const;
     // Makes the pair's prediction afresh when stale (it may stay unsolved)
     // and posts it; false when it kept the prediction it had.
     bool _refresh_pair(int i, int j, std::size_t k);
+    bool _predict_pair(int i, int j, std::size_t k, double w);  // its prediction when the boxes do not rule it out
     void _solve_pair(std::size_t k);
     // Copies the pair's prediction into the scanned arrays.
     void _post_pair(int i, int j, std::size_t k);

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <locale>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "physics/error_log.h"
 #include "physics/physics_constants.h"
+#include "physics/poly_roots.h"
 #include "physics/table_layout.h"
 #include "physics/table_sim.h"
 
@@ -609,5 +612,69 @@ TEST(TableEvents, BallPressedIntoACushionByItsSpinStaysAtIt) {
         EXPECT_FALSE(sim.balls_moving()) << c.name;
         EXPECT_LE(sim.cushion_count, 100) << c.name;
         EXPECT_TRUE(sim.errors.empty()) << c.name << ": " << sim.errors.front();
+    }
+}
+
+// The distance along the line from a feature only closes as the motion
+// along it allows: the first time it can reach R is a bound on the vertex's
+// time. A vertex ruled out by that bound has no contact in the window (the
+// table prediction skips its quartic); the bound never passes a contact.
+TEST(TableEvents, ClosingAlongTheLineBoundsAVertexTime) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), gap(0.0, 1.0);
+    int ruled_out = 0, hits = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const double ang = PI * u(rng);
+        const double d = R + std::pow(gap(rng), 3) * 0.1;
+        const Vec2 q{0.0, 0.0};
+        TableEvents::Kinematics k;
+        k.p = {d * std::cos(ang), d * std::sin(ang)};
+        k.v = {2.0 * u(rng), 2.0 * u(rng)};
+        // Sliding balls curve (a fixed acceleration), rolling ones slow along their path.
+        k.sliding = n % 2 == 0;
+        const double aa = k.sliding ? C::SLIDE_DECEL : C::ROLL_DECEL;
+        const double aang = k.sliding ? PI * u(rng) : std::atan2(-k.v.y, -k.v.x);
+        k.a = {aa * std::cos(aang), aa * std::sin(aang)};
+        const double window = 2.0 * gap(rng);
+        const Vec2 r = k.p - q;
+        const double rl = r.length();
+        const double g = rl - R - 1e-6;
+        if (!(g > 0.0)) continue;
+        const double bound = PolyRoots::first_fall(g, r.dot(k.v) / rl, r.dot(k.a) / rl) * (1.0 - 1e-6);
+        const double t = TableEvents::vertex_time(q, k, window);
+        if (!std::isinf(t)) {
+            ++hits;
+            ASSERT_LE(bound, t) << "case " << n;
+        }
+        if (bound > window) {
+            ++ruled_out;
+            ASSERT_TRUE(std::isinf(t)) << "case " << n;
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(ruled_out, 1000);
+}
+
+TEST(TableEvents, FirstFallOfADistance) {
+    struct Case {
+        double g, v, a, want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1.0, -1.0, 0.0, 1.0},             // closing at a steady speed
+        {1.0, 1.0, 0.0, inf},              // drawing apart
+        {1.0, 0.0, 0.0, inf},              // standing
+        {1.0, 0.0, -2.0, 1.0},             // pulled in from rest
+        {1.0, 1.0, -2.0, (1 + std::sqrt(5.0)) / 2},  // apart first, then back
+        {1.0, -2.0, 2.0, 1.0},             // slowing to a halt just at the line
+        {1.0, -1.0, 2.0, inf},             // slowing to a halt short of it
+        {1e-3, 1.0, -1e-12, 2e12},         // a tiny pull back from far out: no cancellation
+    };
+    for (const Case& c : cases) {
+        const double t = PolyRoots::first_fall(c.g, c.v, c.a);
+        if (std::isinf(c.want))
+            EXPECT_TRUE(std::isinf(t)) << c.g << " " << c.v << " " << c.a;
+        else
+            EXPECT_NEAR(t, c.want, 1e-9 * c.want) << c.g << " " << c.v << " " << c.a;
     }
 }

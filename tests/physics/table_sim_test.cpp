@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -550,4 +551,47 @@ TEST(TableSim, CopyRunsOnItsOwnBalls) {
     EXPECT_GT(live.collision_log.size(), before.collision_log.size());
     expect_same_run(live, built);
     expect_same_run(live, assigned);
+}
+
+// An unsolved pair is solved only once the step could reach its bound: a
+// bound past the contact its quartic gives would let the pair pass through
+// each other. Pairs near contact in every kind of relative motion (closing,
+// drawing apart, side by side, curving back), sliding and rolling.
+TEST(TableSim, PairBoundNeverPassesItsContact) {
+    TableSim sim;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), gap(0.0, 1.0);
+    int solved = 0, contacts = 0, ruled_out = 0;
+    for (int n = 0; n < 20000; ++n) {
+        SimBall a(1, 0.0, 0.0), b(2, 0.0, 0.0);
+        const double ang = std::numbers::pi * unit(rng);
+        // Gaps from touching to a few centimetres, most of them small.
+        const double d = 2 * R + std::pow(gap(rng), 3) * 0.05;
+        b.px = d * std::cos(ang);
+        b.py = d * std::sin(ang);
+        const double va = n % 4 == 0 ? 0.0 : 3.0 * unit(rng), vb = 3.0 * unit(rng);
+        const double sa = n % 3 == 0 ? 0.0 : 40.0 * unit(rng), sb = 40.0 * unit(rng);
+        a.set_motion(va, 3.0 * unit(rng), sa, 40.0 * unit(rng), 10.0 * unit(rng));
+        b.set_motion(vb, 3.0 * unit(rng), n % 2 == 0 ? -b.vy / R : sb, n % 2 == 0 ? b.vx / R : sb, 0.0);
+        double ax, ay, bx, by;
+        a.accel(ax, ay);
+        b.accel(bx, by);
+        const double L = std::min({a.time_to_event(), b.time_to_event(), C::EVENT_WINDOW_CAP});
+        bool slow = false;
+        TableSim::PairQuartic q;
+        const double t = sim._pair_prepare(a, b, {ax, ay}, {bx, by}, L, slow, q);
+        if (!std::isnan(t)) {
+            ++ruled_out;
+            continue;
+        }
+        ++solved;
+        const double root = sim._pair_roots(q, slow);
+        if (std::isinf(root)) continue;
+        ++contacts;
+        ASSERT_LE(q.bound, root) << "case " << n;
+    }
+    // The cases reach every branch.
+    EXPECT_GT(contacts, 1000);
+    EXPECT_GT(solved - contacts, 1000);
+    EXPECT_GT(ruled_out, 1000);
 }

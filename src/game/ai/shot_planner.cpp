@@ -5,8 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <typeinfo>
 
+#include "game/ai/planner_clock.h"
 #include "game/chalk/chalk_state.h"
 #include "game/cue_clearance.h"
 #include "game/game_constants.h"
@@ -14,7 +16,6 @@
 #include "game/rules/ball_placement.h"
 #include "game/rules/snooker_rules.h"
 #include "game/snooker_geometry.h"
-#include "physics/monotonic_clock.h"
 #include "physics/physics_constants.h"
 #include "physics/table_layout.h"
 
@@ -59,9 +60,120 @@ bool is_pot_kind(CandidateKind k) {
 
 bool is_safe_kind(CandidateKind k) { return k == CandidateKind::SAFE || k == CandidateKind::SAFE_CUSHION; }
 
+// std::stable_sort's order (a stable sort has one result) without its buffer:
+// a bottom-up merge sort through storage the caller keeps.
+template <class T, class Less>
+void stable_sort_kept(std::vector<T>& v, std::vector<T>& buf, Less less) {
+    const size_t n = v.size();
+    if (n < 2) return;
+    buf.resize(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::merge(v.begin() + static_cast<std::ptrdiff_t>(lo), v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid), v.begin() + static_cast<std::ptrdiff_t>(hi),
+                       buf.begin() + static_cast<std::ptrdiff_t>(lo), less);
+        }
+        v.swap(buf);
+    }
+}
+
+struct MirrorLine {
+    bool vertical;  // x = v
+    double v;
+};
+
+std::array<MirrorLine, 4> mirror_lines(const TableLayout& layout) {
+    const double x = layout.nose_x - C::R, y = layout.nose_y - C::R;
+    return {{{true, x}, {true, -x}, {false, y}, {false, -y}}};
+}
+
+Vec2 reflect(Vec2 p, const MirrorLine& line) {
+    return line.vertical ? Vec2{2 * line.v - p.x, p.y} : Vec2{p.x, 2 * line.v - p.y};
+}
+
+struct Record {
+    int target;
+    int pocket;
+    Vec2 dir;
+    double q, cut, d1, d2, win;
+};
+
+struct Kick {
+    int target;
+    Vec2 dir;
+    double dist;
+};
+
+// One plan per kind, target and pocket: the candidate of the highest expected value.
+struct Plan {
+    CandidateKind kind;
+    int target;
+    const std::string* pocket;
+    PlanEntry entry;
+};
+
+ShotCandidate from_record(CandidateKind kind, const Record& r, Vec2 cue, double v0,
+                          const TableLayout& layout) {
+    ShotCandidate c;
+    c.kind = kind;
+    c.dir = r.dir;
+    c.v0 = v0;
+    c.cue = cue;
+    c.target = r.target;
+    c.pocket = layout.pockets[static_cast<size_t>(r.pocket)].name;
+    c.q = r.q;
+    c.cut = r.cut;
+    c.d1 = r.d1;
+    c.d2 = r.d2;
+    c.win = r.win;
+    return c;
+}
+
+// A direct pot's quality from its cut and distances.
+double pot_q(double cut, double d1, double d2) {
+    return 0.6 * std::clamp(1.0 - cut / 75.0, 0.0, 1.0) + 0.4 * std::clamp(1.0 - (d1 + d2) / 3.0, 0.0, 1.0);
+}
+
 }  // namespace
 
-ShotPlanner::ShotPlanner() : clock_us(monotonic_us) {}
+struct ShotPlanner::Kept {
+    struct PotPair {
+        int target;
+        int pocket;
+        Pair pair;
+    };
+    std::vector<int> targets;
+    std::vector<PotPair> pairs, pairs_buf;
+    std::vector<std::pair<double, int>> open, open_buf;
+    std::vector<Record> records, records_buf;
+    std::vector<Kick> kicks, kicks_buf;
+    std::vector<Vec2> others_and_b;
+    // Placements: the grid's valid points, their draws and ratings, and the
+    // other balls of every target (the same for every point).
+    std::vector<Vec2> points, drawn;
+    std::vector<std::pair<double, Vec2>> rated, rated_buf;
+    std::vector<std::vector<Vec2>> others_of_target;
+    std::vector<Plan> plans, plans_buf;
+    std::vector<PlanEntry> entries;
+    // The position term's pots: quality, the potted ball's place in the
+    // object list, the ghost and the aim point.
+    struct PositionPot {
+        double q;
+        size_t object;
+        Vec2 g, aim;
+    };
+    std::vector<PositionPot> position_pots;
+};
+
+// The part of a direct pot up to its cut test: what the pot pair, the
+// placement quality and the position term share.
+struct ShotPlanner::PotGeometry {
+    Vec2 aim, u, g, d;
+    double d1 = 0, d2 = 0, cut = 0;
+};
+
+ShotPlanner::ShotPlanner() : clock_us(planner_clock_us), _kept(std::make_unique<Kept>()) {}
 ShotPlanner::~ShotPlanner() = default;
 
 PlanContext ShotPlanner::make_ctx(const TableSim& sim, const Ruleset& rules, const TableLayout& layout,
@@ -97,7 +209,11 @@ void ShotPlanner::begin(const PlanContext& ctx) {
     _layout = ctx.layout;
     _clearance = ctx.clearance;
     _n_elevations = _next_elevation = 0;
-    _rules = ctx.rules->clone();
+    // A planner begun again refills its clone (the same result as a fresh one).
+    if (_rules && typeid(*_rules) == typeid(*ctx.rules))
+        ctx.rules->copy_into(*_rules);
+    else
+        _rules = ctx.rules->clone();
     if (_judge && typeid(*_judge) != typeid(*_rules)) _judge.reset();
     _mode = _rules->game_mode();
     _me = _rules->current_player;
@@ -130,20 +246,23 @@ bool ShotPlanner::step(int64_t budget_us) {
     if (stage == Stage::DONE || stage == Stage::IDLE) return true;
     // The clock is read once at the start and once after generation and after
     // every work unit, so each reading both ends one unit and times it.
-    const int64_t start = clock_us();
+    // A plain function (the default clock) is called directly: a slice may read it thousands of times.
+    int64_t (*const* plain)() = clock_us.target<int64_t (*)()>();
+    auto now_us = [&] { return plain ? (*plain)() : clock_us(); };
+    const int64_t start = now_us();
     int64_t mark = start;
     if (stage == Stage::GENERATE) {
         _generate();
         stage = Stage::EVALUATE;
         _cursor = -1;
-        mark = clock_us();
+        mark = now_us();
     }
     if (stage == Stage::EVALUATE && !_break) {  // a break is never simulated
         for (bool first = true;; first = false) {
             if (!first && static_cast<double>(mark - start) + _unit_ema_us > static_cast<double>(budget_us))
                 break;
             const bool more = _work_unit();
-            const int64_t now = clock_us();
+            const int64_t now = now_us();
             _unit_ema_us = std::max(static_cast<double>(now - mark), 0.9 * _unit_ema_us);
             mark = now;
             if (!more) break;
@@ -185,17 +304,20 @@ Vec2 ShotPlanner::_aim_point(int pocket) const {
     return _mouth(pocket) - Vec2{p.nx, p.ny} * C::R;
 }
 
-std::vector<int> ShotPlanner::_targets() const {
-    std::vector<int> ids;
+const std::vector<int>& ShotPlanner::_targets() const {
+    std::vector<int>& out = _kept->targets;
+    out.clear();
     const auto* snooker = dynamic_cast<const SnookerRules*>(_rules.get());
     if (snooker && snooker->needs_color()) {
-        for (int id = 16; id <= 21; ++id) ids.push_back(id);
+        for (int id = 16; id <= 21; ++id) {
+            if (_alive(id)) out.push_back(id);
+        }
     } else {
-        ids = _rules->legal_first_contacts(_me);
-    }
-    std::vector<int> out;
-    for (int id : ids) {
-        if (id >= 1 && _alive(id)) out.push_back(id);
+        // Every ruleset lists its legal first contacts by ascending id, the
+        // set's order, and the set is made without allocating.
+        for (int id : _rules->legal_first_set(_me)) {
+            if (id >= 1 && _alive(id)) out.push_back(id);
+        }
     }
     return out;
 }
@@ -209,16 +331,39 @@ void ShotPlanner::_others_of(std::initializer_list<int> except, std::vector<Vec2
     }
 }
 
-bool ShotPlanner::_seg_blocked(Vec2 a, Vec2 b, const std::vector<Vec2>& others, double min_dist) {
-    const Vec2 ab = b - a;
-    const double len2 = ab.length_squared();
-    for (const Vec2& o : others) {
+namespace {
+// Whether a ball lies closer than min_dist to the segment from a to b.
+struct SegmentReach {
+    Vec2 a, ab;
+    double len2, min_dist;
+    double lo_x, hi_x, lo_y, hi_y;  // the segment's box grown by a little more than min_dist
+
+    SegmentReach(Vec2 a_, Vec2 b, double min_dist_)
+        : a(a_), ab(b - a_), len2(ab.length_squared()), min_dist(min_dist_) {
+        const double reach = min_dist + 1e-9;
+        lo_x = std::min(a.x, b.x) - reach;
+        hi_x = std::max(a.x, b.x) + reach;
+        lo_y = std::min(a.y, b.y) - reach;
+        hi_y = std::max(a.y, b.y) + reach;
+    }
+    bool near(Vec2 o) const {
+        // Outside the grown box the distance is above min_dist for certain:
+        // the closest point strays from the segment's box by rounding alone.
+        if (o.x < lo_x || o.x > hi_x || o.y < lo_y || o.y > hi_y) return false;
         Vec2 closest = a;
         if (len2 >= 1e-12) {
             const double t = std::clamp((o - a).dot(ab) / len2, 0.0, 1.0);
             closest = a + ab * t;
         }
-        if ((o - closest).length() < min_dist) return true;
+        return (o - closest).length() < min_dist;
+    }
+};
+}  // namespace
+
+bool ShotPlanner::_seg_blocked(Vec2 a, Vec2 b, const std::vector<Vec2>& others, double min_dist) {
+    const SegmentReach seg(a, b, min_dist);
+    for (const Vec2& o : others) {
+        if (seg.near(o)) return true;
     }
     return false;
 }
@@ -238,30 +383,62 @@ bool ShotPlanner::_ghost_ok(Vec2 g) const {
     return _layout->in_bounds(g) && _layout->distance_to_cushions(g) >= C::R - 0.001;
 }
 
+bool ShotPlanner::_pot_geometry(Vec2 cue, Vec2 tp, int pocket, PotGeometry& out) const {
+    const Pocket& pk = _layout->pockets[static_cast<size_t>(pocket)];
+    out.aim = _aim_point(pocket);
+    // A cue ball not behind the object ball (seen from the pocket) cuts it
+    // past 90 degrees: d . u below -2R / d1, far below the limit's cosine.
+    if ((tp - cue).dot(out.aim - tp) <= 0.0) return false;
+    out.d2 = (out.aim - tp).length();
+    if (out.d2 < 1e-6) return false;
+    out.u = (out.aim - tp) / out.d2;
+    if (out.u.dot(Vec2{-pk.nx, -pk.ny}) < 0.35) return false;
+    out.g = tp - out.u * (2.0 * C::R);
+    out.d1 = (out.g - cue).length();
+    if (out.d1 < 1e-6) return false;
+    out.d = (out.g - cue) / out.d1;
+    const double c = std::clamp(out.d.dot(out.u), -1.0, 1.0);
+    // acos falls as c grows: below this bound the cut is past the limit by
+    // far more than acos's rounding, so the cut is not needed.
+    static const double FAR_PAST_LIMIT = std::cos(MAX_CUT_DEG * DEG) - 1e-9;
+    if (c < FAR_PAST_LIMIT) return false;
+    out.cut = std::acos(c) / DEG;
+    return !(out.cut > MAX_CUT_DEG);
+}
+
+bool ShotPlanner::_pot_open(Vec2 cue, Vec2 tp, const PotGeometry& pg, const std::vector<Vec2>& others,
+                            bool check_bounds) const {
+    // Pure tests: the cheap ones first.
+    if (_seg_blocked(cue, pg.g, others, MIN_DIST) || _seg_blocked(tp, pg.aim, others, MIN_DIST)) return false;
+    return !check_bounds || _ghost_ok(pg.g);
+}
+
 ShotPlanner::Pair ShotPlanner::_pair(Vec2 cue, Vec2 tp, int pocket, const std::vector<Vec2>& others,
                                      bool check_bounds) const {
     Pair r;
-    const Pocket& pk = _layout->pockets[static_cast<size_t>(pocket)];
-    const Vec2 aim = _aim_point(pocket);
-    const double d2 = (aim - tp).length();
-    if (d2 < 1e-6) return r;
-    const Vec2 u = (aim - tp) / d2;
-    if (u.dot(Vec2{-pk.nx, -pk.ny}) < 0.35) return r;
-    const Vec2 g = tp - u * (2.0 * C::R);
-    const double d1 = (g - cue).length();
-    if (d1 < 1e-6) return r;
-    const Vec2 d = (g - cue) / d1;
-    const double cut = std::acos(std::clamp(d.dot(u), -1.0, 1.0)) / DEG;
-    if (cut > MAX_CUT_DEG) return r;
-    if (check_bounds && !_ghost_ok(g)) return r;
-    if (_seg_blocked(cue, g, others, MIN_DIST) || _seg_blocked(tp, aim, others, MIN_DIST)) return r;
-    r.q = 0.6 * std::clamp(1.0 - cut / 75.0, 0.0, 1.0) + 0.4 * std::clamp(1.0 - (d1 + d2) / 3.0, 0.0, 1.0);
-    r.dir = d;
-    r.cut = cut;
-    r.d1 = d1;
-    r.d2 = d2;
-    r.win = _win(pocket, d2);
+    PotGeometry pg;
+    if (!_pot_geometry(cue, tp, pocket, pg) || !_pot_open(cue, tp, pg, others, check_bounds)) return r;
+    r.q = pot_q(pg.cut, pg.d1, pg.d2);
+    r.dir = pg.d;
+    r.cut = pg.cut;
+    r.d1 = pg.d1;
+    r.d2 = pg.d2;
+    r.win = _win(pocket, pg.d2);
     return r;
+}
+
+void ShotPlanner::_tally_pots(Vec2 cue, Vec2 tp, const std::vector<Vec2>& others, bool check_bounds, int cap,
+                              double& best, int& clear) const {
+    PotGeometry pg;
+    for (size_t k = 0; k < _layout->pockets.size(); ++k) {
+        if (!_pot_geometry(cue, tp, static_cast<int>(k), pg)) continue;  // q -1: it adds nothing
+        const double q = pot_q(pg.cut, pg.d1, pg.d2);
+        // Neither the best nor the capped count can change (best >= 0): open or not, it adds nothing.
+        if (q <= best && (q <= 0.25 || clear >= cap)) continue;
+        if (!_pot_open(cue, tp, pg, others, check_bounds)) continue;
+        if (q > 0) best = std::max(best, q);
+        if (q > 0.25) ++clear;
+    }
 }
 
 // ---------------------------------------------------------------- generation
@@ -280,7 +457,7 @@ void ShotPlanner::_generate() {
         return;
     } else {
         if (_placing) {
-            _cue_positions = _choose_placements();
+            _choose_placements();
         } else {
             _cue_positions = {_pos(0)};
         }
@@ -298,15 +475,11 @@ void ShotPlanner::_generate() {
 
 void ShotPlanner::_gen_for_cue(Vec2 cue, double share) {
     const Cfg& cfg = cfg_table()[static_cast<size_t>(_difficulty)];
-    const std::vector<int> targets = _targets();
+    const std::vector<int>& targets = _targets();
     std::vector<Vec2>& others = _scratch_others;
 
-    struct PotPair {
-        int target;
-        int pocket;
-        Pair pair;
-    };
-    std::vector<PotPair> pairs;
+    std::vector<Kept::PotPair>& pairs = _kept->pairs;
+    pairs.clear();
     for (int t : targets) {
         _others_of({0, t}, others);
         for (size_t k = 0; k < _layout->pockets.size(); ++k) {
@@ -314,11 +487,11 @@ void ShotPlanner::_gen_for_cue(Vec2 cue, double share) {
             if (p.q >= 0.0) pairs.push_back({t, static_cast<int>(k), p});
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const PotPair& a, const PotPair& b) { return a.pair.q > b.pair.q; });
+    stable_sort_kept(pairs, _kept->pairs_buf,
+                     [](const Kept::PotPair& a, const Kept::PotPair& b) { return a.pair.q > b.pair.q; });
     const size_t used = std::min(pairs.size(), static_cast<size_t>(std::max(1, scaled(cfg.pairs, share))));
     for (size_t i = 0; i < used; ++i) {
-        const PotPair& pp = pairs[i];
+        const Kept::PotPair& pp = pairs[i];
         for (double speed : cfg.speeds) {
             for (const Vec2& off : cfg.offsets) {
                 ShotCandidate c;
@@ -340,13 +513,13 @@ void ShotPlanner::_gen_for_cue(Vec2 cue, double share) {
     }
 
     // Plain safeties: full-ball hits on the nearest open targets.
-    std::vector<std::pair<double, int>> open;
+    std::vector<std::pair<double, int>>& open = _kept->open;
+    open.clear();
     for (int t : targets) {
         _others_of({0, t}, others);
         if (!_seg_blocked(cue, _pos(t), others, MIN_DIST)) open.push_back({(_pos(t) - cue).length(), t});
     }
-    std::stable_sort(open.begin(), open.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    stable_sort_kept(open, _kept->open_buf, [](const auto& a, const auto& b) { return a.first < b.first; });
     const size_t safe_count =
         std::min(open.size(), static_cast<size_t>(std::max(0, scaled(cfg.safeties, share))));
     for (size_t i = 0; i < safe_count; ++i) {
@@ -369,48 +542,10 @@ void ShotPlanner::_gen_for_cue(Vec2 cue, double share) {
     if (_nine && cfg.combos > 0) _gen_combos(cue, targets, scaled(cfg.combos, share));
 }
 
-namespace {
-struct MirrorLine {
-    bool vertical;  // x = v
-    double v;
-};
-
-std::array<MirrorLine, 4> mirror_lines(const TableLayout& layout) {
-    const double x = layout.nose_x - C::R, y = layout.nose_y - C::R;
-    return {{{true, x}, {true, -x}, {false, y}, {false, -y}}};
-}
-
-Vec2 reflect(Vec2 p, const MirrorLine& line) {
-    return line.vertical ? Vec2{2 * line.v - p.x, p.y} : Vec2{p.x, 2 * line.v - p.y};
-}
-
-struct Record {
-    int target;
-    int pocket;
-    Vec2 dir;
-    double q, cut, d1, d2, win;
-};
-
-ShotCandidate from_record(CandidateKind kind, const Record& r, Vec2 cue, double v0,
-                          const TableLayout& layout) {
-    ShotCandidate c;
-    c.kind = kind;
-    c.dir = r.dir;
-    c.v0 = v0;
-    c.cue = cue;
-    c.target = r.target;
-    c.pocket = layout.pockets[static_cast<size_t>(r.pocket)].name;
-    c.q = r.q;
-    c.cut = r.cut;
-    c.d1 = r.d1;
-    c.d2 = r.d2;
-    c.win = r.win;
-    return c;
-}
-}  // namespace
 
 void ShotPlanner::_gen_banks(Vec2 cue, const std::vector<int>& targets, int count) {
-    std::vector<Record> records;
+    std::vector<Record>& records = _kept->records;
+    records.clear();
     std::vector<Vec2>& others = _scratch_others;
     for (int t : targets) {
         const Vec2 tp = _pos(t);
@@ -420,10 +555,10 @@ void ShotPlanner::_gen_banks(Vec2 cue, const std::vector<int>& targets, int coun
                 const Vec2 p = reflect(_aim_point(static_cast<int>(k)), line);
                 const Vec2 u = unit(p - tp);
                 const Vec2 g = tp - u * (2.0 * C::R);
-                if (!_ghost_ok(g)) continue;
                 const Vec2 d = g - cue;
                 const double cut = angle_between_deg(d, u);
-                if (cut > 60.0 || _seg_blocked(cue, g, others, MIN_DIST)) continue;
+                // Pure tests, the costly ghost test last.
+                if (cut > 60.0 || _seg_blocked(cue, g, others, MIN_DIST) || !_ghost_ok(g)) continue;
                 const double d2 = (p - tp).length();
                 records.push_back({t, static_cast<int>(k), unit(d),
                                    0.5 * (1.0 - cut / 60.0) - (d.length() + d2) / 8.0, cut, d.length(), d2,
@@ -431,20 +566,15 @@ void ShotPlanner::_gen_banks(Vec2 cue, const std::vector<int>& targets, int coun
             }
         }
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Record& a, const Record& b) { return a.q > b.q; });
+    stable_sort_kept(records, _kept->records_buf, [](const Record& a, const Record& b) { return a.q > b.q; });
     for (size_t i = 0; i < records.size() && static_cast<int>(i) < count; ++i) {
         candidates.push_back(from_record(CandidateKind::BANK, records[i], cue, 3.5, *_layout));
     }
 }
 
 void ShotPlanner::_gen_cushion_safeties(Vec2 cue, const std::vector<int>& targets, int count) {
-    struct Kick {
-        int target;
-        Vec2 dir;
-        double dist;
-    };
-    std::vector<Kick> kicks;
+    std::vector<Kick>& kicks = _kept->kicks;
+    kicks.clear();
     for (int t : targets) {
         for (const MirrorLine& line : mirror_lines(*_layout)) {
             const Vec2 d = reflect(_pos(t), line) - cue;
@@ -452,8 +582,7 @@ void ShotPlanner::_gen_cushion_safeties(Vec2 cue, const std::vector<int>& target
             kicks.push_back({t, unit(d), d.length()});
         }
     }
-    std::stable_sort(kicks.begin(), kicks.end(),
-                     [](const Kick& a, const Kick& b) { return a.dist < b.dist; });
+    stable_sort_kept(kicks, _kept->kicks_buf, [](const Kick& a, const Kick& b) { return a.dist < b.dist; });
     for (size_t i = 0; i < kicks.size() && static_cast<int>(i) < count; ++i) {
         ShotCandidate c;
         c.kind = CandidateKind::SAFE_CUSHION;
@@ -471,9 +600,10 @@ void ShotPlanner::_gen_cushion_safeties(Vec2 cue, const std::vector<int>& target
 }
 
 void ShotPlanner::_gen_combos(Vec2 cue, const std::vector<int>& targets, int count) {
-    std::vector<Record> records;
-    std::vector<Vec2> others;
-    std::vector<Vec2> others_and_b;
+    std::vector<Record>& records = _kept->records;
+    records.clear();
+    std::vector<Vec2>& others = _scratch_others;
+    std::vector<Vec2>& others_and_b = _kept->others_and_b;
     for (int t : targets) {
         const Vec2 lp = _pos(t);
         for (int b = 1; static_cast<size_t>(b) < _alive_v.size(); ++b) {
@@ -490,21 +620,21 @@ void ShotPlanner::_gen_combos(Vec2 cue, const std::vector<int>& targets, int cou
                 const Vec2 u = (aim - bp) / d3;
                 if (u.dot(Vec2{-pk.nx, -pk.ny}) < 0.35) continue;
                 const Vec2 gb = bp - u * (2.0 * C::R);
-                if (!_ghost_ok(gb)) continue;
                 const double d2 = (gb - lp).length();
                 if (d2 < 0.0001) continue;
                 const Vec2 w = (gb - lp) / d2;
                 const Vec2 gl = lp - w * (2.0 * C::R);
-                if (!_ghost_ok(gl)) continue;
                 const double d1 = (gl - cue).length();
                 if (d1 < 1e-6) continue;
                 const Vec2 d = (gl - cue) / d1;
                 const double cut = std::acos(std::clamp(d.dot(w), -1.0, 1.0)) / DEG;
+                // Pure tests, the costly ghost tests last.
                 if (cut > 50.0) continue;
                 if (_seg_blocked(cue, gl, others_and_b, MIN_DIST) || _seg_blocked(lp, gb, others, MIN_DIST) ||
                     _seg_blocked(bp, aim, others, MIN_DIST)) {
                     continue;
                 }
+                if (!_ghost_ok(gb) || !_ghost_ok(gl)) continue;
                 double q = 0.5 * std::clamp(1.0 - cut / 50.0, 0.0, 1.0) +
                            0.3 * std::clamp(1.0 - (d1 + d2 + d3) / 3.5, 0.0, 1.0);
                 if (b == 9) q += 0.2;
@@ -513,8 +643,7 @@ void ShotPlanner::_gen_combos(Vec2 cue, const std::vector<int>& targets, int cou
             }
         }
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Record& a, const Record& b) { return a.q > b.q; });
+    stable_sort_kept(records, _kept->records_buf, [](const Record& a, const Record& b) { return a.q > b.q; });
     for (size_t i = 0; i < records.size() && static_cast<int>(i) < count; ++i) {
         for (double speed : {3.4, 4.6}) {
             candidates.push_back(from_record(CandidateKind::COMBO, records[i], cue, speed, *_layout));
@@ -524,13 +653,11 @@ void ShotPlanner::_gen_combos(Vec2 cue, const std::vector<int>& targets, int cou
 
 void ShotPlanner::_generate_carom() {
     const bool three = _mode == "carom3";
-    const std::vector<double> speeds =
-        three ? std::vector<double>{3.5, 5.5, 7.0} : std::vector<double>{2.0, 3.5};
-    std::vector<Vec2> offsets{_clamp_off({0, 0})};
-    if (_difficulty >= 1) {
-        offsets.push_back(_clamp_off({0.25, 0}));
-        offsets.push_back(_clamp_off({-0.25, 0}));
-    }
+    static constexpr std::array<double, 3> SPEEDS_3{3.5, 5.5, 7.0};
+    static constexpr std::array<double, 2> SPEEDS{2.0, 3.5};
+    const std::span<const double> speeds = three ? std::span<const double>(SPEEDS_3) : std::span<const double>(SPEEDS);
+    const std::array<Vec2, 3> offset_list{_clamp_off({0, 0}), _clamp_off({0.25, 0}), _clamp_off({-0.25, 0})};
+    const std::span<const Vec2> offsets(offset_list.data(), _difficulty >= 1 ? 3 : 1);
     const int spread = 4 + 3 * _difficulty;
     const Vec2 cue = _pos(0);
     _cue_positions = {cue};
@@ -560,7 +687,7 @@ void ShotPlanner::_generate_carom() {
         for (int k = -spread; k <= spread; ++k) {
             const double a = base + 0.98 * half * k / spread;
             for (double speed : speeds) {
-                for (const Vec2& off : offsets) add({std::cos(a), std::sin(a)}, speed, off, target);
+                for (Vec2 off : offsets) add({std::cos(a), std::sin(a)}, speed, off, target);
             }
         }
         if (three) {
@@ -630,56 +757,57 @@ void ShotPlanner::_plan_break() {
     if (head >= 0) _add_break(cue, head, {ox, oy}, power);
 }
 
-double ShotPlanner::_place_quality(Vec2 p) const {
+double ShotPlanner::_place_quality(Vec2 p, const std::vector<int>& targets) const {
     double best = 0.0;
     int clear = 0;
-    std::vector<Vec2> others;
-    for (int t : _targets()) {
-        _others_of({0, t}, others);
-        for (size_t k = 0; k < _layout->pockets.size(); ++k) {
-            const double q = _pair(p, _pos(t), static_cast<int>(k), others, true).q;
-            if (q > 0) best = std::max(best, q);
-            if (q > 0.25) ++clear;
-        }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        _tally_pots(p, _pos(targets[i]), _kept->others_of_target[i], true, 6, best, clear);
     }
     return best + 0.04 * std::min(clear, 6);
 }
 
-std::vector<Vec2> ShotPlanner::_choose_placements() {
+void ShotPlanner::_choose_placements() {
     const Cfg& cfg = cfg_table()[static_cast<size_t>(_difficulty)];
     const bool behind = _rules->ball_in_hand_behind_head_string;
-    std::vector<Vec2> others;
+    std::vector<Vec2>& others = _scratch_others;
     _others_of({0}, others);
 
-    std::vector<Vec2> points;
+    std::vector<Vec2>& points = _kept->points;
+    points.clear();
     const double x_hi = behind ? GC::HEAD_SPOT.x : _layout->nose_x - C::R;
     for (double x = -_layout->nose_x + C::R + 0.01; x <= x_hi; x += 0.1) {
         for (double y = -_layout->nose_y + C::R + 0.01; y <= _layout->nose_y - C::R; y += 0.1) {
             if (Placement::is_valid({x, y}, *_layout, others, behind)) points.push_back({x, y});
         }
     }
+    std::vector<Vec2>& taken = _cue_positions;
+    taken.clear();
     if (points.empty()) {
         const Vec2 start = _mode == "snooker" ? Snooker::HEAD : GC::HEAD_SPOT;
-        return {Placement::free_spot(start, {-1.0, 0.0}, *_layout, others)};
+        taken.push_back(Placement::free_spot(start, {-1.0, 0.0}, *_layout, others));
+        return;
     }
     if (cfg.bih_samples > 0) {
-        std::vector<Vec2> drawn;
+        std::vector<Vec2>& drawn = _kept->drawn;
+        drawn.clear();
         for (int i = 0; i < cfg.bih_samples; ++i)
             drawn.push_back(points[_gen_rng.next_u32() % points.size()]);
-        points = std::move(drawn);
+        points.assign(drawn.begin(), drawn.end());
     }
-    std::vector<std::pair<double, Vec2>> rated;
-    for (const Vec2& p : points) rated.push_back({_place_quality(p), p});
-    std::stable_sort(rated.begin(), rated.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Vec2> taken;
+    // The targets and their other balls are the same for every point.
+    const std::vector<int>& targets = _targets();
+    if (_kept->others_of_target.size() < targets.size()) _kept->others_of_target.resize(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) _others_of({0, targets[i]}, _kept->others_of_target[i]);
+    std::vector<std::pair<double, Vec2>>& rated = _kept->rated;
+    rated.clear();
+    for (const Vec2& p : points) rated.push_back({_place_quality(p, targets), p});
+    stable_sort_kept(rated, _kept->rated_buf, [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [q, p] : rated) {
         if (static_cast<int>(taken.size()) >= cfg.bih) break;
         const bool near =
             std::any_of(taken.begin(), taken.end(), [&](Vec2 t) { return (t - p).length() < 0.2; });
         if (!near) taken.push_back(p);
     }
-    return taken;
 }
 
 void ShotPlanner::_fallback_candidates() {
@@ -834,22 +962,43 @@ double ShotPlanner::_position_q(int player, const Ruleset& judged) const {
         if (b.id >= 1 && b.state != SimBall::POCKETED) objects.push_back({b.id, {b.px, b.py}});
     }
     const BallSet legal = judged.legal_first_set(player);
-    double best = 0.0;
-    int clear = 0;
-    std::vector<Vec2>& others = _scratch_position;
-    for (const auto& [id, pos] : objects) {
-        if (!legal.contains(id)) continue;
-        others.clear();
-        for (const auto& [oid, opos] : objects) {
-            if (oid != id) others.push_back(opos);
-        }
+    const bool strong = AiSkill::params(_difficulty).lookahead >= 2;
+    const int cap = strong ? 5 : 4;
+    // Every pot of a legal ball that passes the tests before the block test
+    // and could add (q above 0), best first. The best quality and the capped
+    // count of clear pots do not depend on the order, and once a pot could
+    // change neither, no later (lower) one can.
+    std::vector<Kept::PositionPot>& pots = _kept->position_pots;
+    pots.clear();
+    PotGeometry pg;
+    for (size_t o = 0; o < objects.size(); ++o) {
+        if (!legal.contains(objects[o].first)) continue;
         for (size_t k = 0; k < _layout->pockets.size(); ++k) {
-            const double q = _pair(cp, pos, static_cast<int>(k), others, false).q;
-            if (q > 0) best = std::max(best, q);
-            if (q > 0.25) ++clear;
+            if (!_pot_geometry(cp, objects[o].second, static_cast<int>(k), pg)) continue;
+            const double q = pot_q(pg.cut, pg.d1, pg.d2);
+            if (q > 0) pots.push_back({q, o, pg.g, pg.aim});
         }
     }
-    if (AiSkill::params(_difficulty).lookahead >= 2) return 30.0 * best + 9.0 * std::min(clear, 5);
+    std::sort(pots.begin(), pots.end(),
+              [](const Kept::PositionPot& a, const Kept::PositionPot& b) { return a.q > b.q; });
+    // Blocked by an object ball other than the one potted.
+    auto blocked = [&](Vec2 a, Vec2 b, size_t potted) {
+        const SegmentReach seg(a, b, MIN_DIST);
+        for (size_t j = 0; j < objects.size(); ++j) {
+            if (j != potted && seg.near(objects[j].second)) return true;
+        }
+        return false;
+    };
+    double best = 0.0;
+    int clear = 0;
+    for (const Kept::PositionPot& p : pots) {
+        if (p.q <= best && (p.q <= 0.25 || clear >= cap)) break;
+        const Vec2 tp = objects[p.object].second;
+        if (blocked(cp, p.g, p.object) || blocked(tp, p.aim, p.object)) continue;
+        best = std::max(best, p.q);
+        if (p.q > 0.25) ++clear;
+    }
+    if (strong) return 30.0 * best + 9.0 * std::min(clear, 5);
     return 30.0 * best + 5.0 * std::min(clear, 4);
 }
 
@@ -923,14 +1072,8 @@ void ShotPlanner::_finish() {
         return;
     }
 
-    // One plan per kind, target and pocket: the candidate of the highest expected value.
-    struct Plan {
-        CandidateKind kind;
-        int target;
-        const std::string* pocket;
-        PlanEntry entry;
-    };
-    std::vector<Plan> plans;
+    std::vector<Plan>& plans = _kept->plans;
+    plans.clear();
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!(scores[i] > FALLBACK_SCORE)) continue;
         const ShotCandidate& c = candidates[i];
@@ -943,11 +1086,12 @@ void ShotPlanner::_finish() {
             same->entry = {evs[i], static_cast<int>(i)};
         }
     }
-    std::stable_sort(plans.begin(), plans.end(), [](const Plan& a, const Plan& b) {
+    stable_sort_kept(plans, _kept->plans_buf, [](const Plan& a, const Plan& b) {
         if (a.entry.ev != b.entry.ev) return a.entry.ev > b.entry.ev;
         return a.entry.idx < b.entry.idx;
     });
-    std::vector<PlanEntry> entries;
+    std::vector<PlanEntry>& entries = _kept->entries;
+    entries.clear();
     for (const Plan& p : plans) entries.push_back(p.entry);
     int chosen = AiSkill::pick(_difficulty, entries, _pick_rng);
     if (chosen < 0) chosen = static_cast<int>(best);

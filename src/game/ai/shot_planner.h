@@ -115,6 +115,9 @@ private:
     };
     struct CfgRow;
 
+    // Storage every planning refills, kept so that a warm planner allocates nothing.
+    struct Kept;
+
     // Generation.
     void _generate();
     void _gen_for_cue(Vec2 cue, double share);
@@ -126,17 +129,29 @@ private:
     void _plan_break_nine();
     // The one break stroke at the head ball; offset in fractions of R, power of MAX_CUE_SPEED.
     void _add_break(Vec2 cue, int head, Vec2 offset_fraction, double power);
-    std::vector<Vec2> _choose_placements();
+    // Fills _cue_positions.
+    void _choose_placements();
     void _fallback_candidates();
-    double _place_quality(Vec2 p) const;
+    double _place_quality(Vec2 p, const std::vector<int>& targets) const;
 
     // Geometry on the context's table.
-    std::vector<int> _targets() const;
+    // The targets in ascending id order, in storage kept by the planner.
+    const std::vector<int>& _targets() const;
     void _others_of(std::initializer_list<int> except, std::vector<Vec2>& out) const;
     static bool _seg_blocked(Vec2 a, Vec2 b, const std::vector<Vec2>& others, double min_dist);
     double _win(int pocket, double d) const;
     Vec2 _clamp_off(Vec2 fraction) const;
     Pair _pair(Vec2 cue, Vec2 tp, int pocket, const std::vector<Vec2>& others, bool check_bounds) const;
+    struct PotGeometry;
+    // The direct pot's tests up to the cut; false when one rejects it.
+    bool _pot_geometry(Vec2 cue, Vec2 tp, int pocket, PotGeometry& out) const;
+    // Its remaining tests: the two paths clear of the others and, when asked, the ghost on the table.
+    bool _pot_open(Vec2 cue, Vec2 tp, const PotGeometry& pg, const std::vector<Vec2>& others,
+                   bool check_bounds) const;
+    // Over every pocket: raises `best` to the best direct pot's quality and
+    // counts in `clear` the pots above 0.25 (exactly while below `cap`).
+    void _tally_pots(Vec2 cue, Vec2 tp, const std::vector<Vec2>& others, bool check_bounds, int cap,
+                     double& best, int& clear) const;
     Vec2 _mouth(int pocket) const;
     Vec2 _aim_point(int pocket) const;
     bool _ghost_ok(Vec2 g) const;
@@ -178,7 +193,7 @@ private:
     double _unit_ema_us = 1000.0;
     mutable std::vector<Vec2> _scratch_others;
     mutable std::vector<std::pair<int, Vec2>> _scratch_objects;  // _position_q's
-    mutable std::vector<Vec2> _scratch_position;
+    std::unique_ptr<Kept> _kept;
     // The lowest cue elevation of the last few (cue, direction, tip offset)
     // triples, matched bit for bit: candidates that differ only in speed
     // share one clearance search. Emptied by begin() (the clearance may change).

@@ -39,13 +39,15 @@ bool SnookerRules::nominate_color(int id) {
     return true;
 }
 
-std::vector<int> SnookerRules::legal_first_contacts(int) const {
+std::vector<int> SnookerRules::legal_first_contacts(int player) const { return legal_first_set(player).ids(); }
+
+BallSet SnookerRules::legal_first_set(int) const {
     if (black_decider) return {21};
     if (color_turn) return {selected_color};
     if (reds_left() == 0) return {std::min(clearance, 21)};
-    std::vector<int> reds;
+    BallSet reds;
     for (int id = 1; id <= 15; ++id)
-        if (!down.contains(id)) reds.push_back(id);
+        if (!down.contains(id)) reds.insert(id);
     return reds;
 }
 
@@ -61,7 +63,7 @@ TargetDescription SnookerRules::target_description(int player) const {
     d.group = 0;
     d.score = scores[size_t(player & 1)];
     d.break_points = breaks[size_t(player & 1)];
-    d.target = legal_first_contacts(current_player).front();
+    d.target = *legal_first_set(current_player).begin();
     return d;
 }
 
@@ -82,10 +84,10 @@ void SnookerRules::apply_shot_into(const ShotReport& report, ShotResult& result)
     const int other = opponent(shooter);
     const int reds_before = reds_left();
     const bool final_black = reds_before == 0 && !color_turn && clearance == 21;
-    const std::vector<int> legal = legal_first_contacts(shooter);
-    int penalty = std::max(4, Snooker::value(legal.front()));
+    const BallSet legal = legal_first_set(shooter);
+    int penalty = std::max(4, Snooker::value(*legal.begin()));
 
-    bool foul = !holds(legal, report.first_contact) || report.cue_lost() || !report.balls_off_table.empty();
+    bool foul = !legal.contains(report.first_contact) || report.cue_lost() || !report.balls_off_table.empty();
 
     // A red and a colour struck at the same instant: the higher value counts.
     double first_t = INFINITY;
@@ -93,7 +95,7 @@ void SnookerRules::apply_shot_into(const ShotReport& report, ShotResult& result)
         if (ev.kind == CueEventKind::BALL) first_t = std::min(first_t, ev.t);
     for (const auto& ev : report.cue_events) {
         if (ev.kind != CueEventKind::BALL || std::fabs(ev.t - first_t) > SIMULTANEOUS_T) continue;
-        if (!holds(legal, ev.id)) foul = true;
+        if (!legal.contains(ev.id)) foul = true;
         penalty = std::max(penalty, Snooker::value(ev.id));
     }
     penalty = std::max(penalty, Snooker::value(report.first_contact));
@@ -102,21 +104,22 @@ void SnookerRules::apply_shot_into(const ShotReport& report, ShotResult& result)
     for (int id : report.pocketed) {
         if (id > 0) {
             ++object_count;
-            if (!holds(legal, id)) foul = true;
+            if (!legal.contains(id)) foul = true;
         }
         penalty = std::max(penalty, Snooker::value(id));
     }
     for (int id : report.balls_off_table) penalty = std::max(penalty, Snooker::value(id));
     if ((color_turn || reds_before == 0) && object_count > 1) foul = true;
 
-    std::vector<int> gone = report.pocketed;
-    gone.insert(gone.end(), report.balls_off_table.begin(), report.balls_off_table.end());
-    for (int id : gone) {
+    // Pocketed, then off the table: reds stay down, colours come back.
+    const auto gone = [&](int id) {
         if (is_red(id))
             down.insert(id);
         else if (is_color(id) && !holds(result.respot, id))
             result.respot.push_back(id);
-    }
+    };
+    for (int id : report.pocketed) gone(id);
+    for (int id : report.balls_off_table) gone(id);
 
     if (foul) {
         result.legal = false;
@@ -172,7 +175,7 @@ ShotResult SnookerRules::apply_timeout(bool) {
     const int other = opponent(shooter);
     result.legal = false;
     result.add_foul(FOUL_SN);
-    result.penalty_points = std::max(4, Snooker::value(legal_first_contacts(shooter).front()));
+    result.penalty_points = std::max(4, Snooker::value(*legal_first_set(shooter).begin()));
     scores[size_t(other)] += result.penalty_points;
     result.message_id = MSG_SN_FOUL;
 

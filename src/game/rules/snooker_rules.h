@@ -30,6 +30,7 @@ public:
     std::map<int, Vec2> initial_rack(int64_t seed) const override;
     void apply_shot_into(const ShotReport& report, ShotResult& out) override;
     std::vector<int> legal_first_contacts(int player) const override;
+    BallSet legal_first_set(int player) const override;
     TargetDescription target_description(int player) const override;
     int scoring_class(int ball, int player) const override;
     // Always a foul, whatever is passed.

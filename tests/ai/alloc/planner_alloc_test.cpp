@@ -2,6 +2,7 @@
 // simulation, judge and report have grown, a trial must not allocate.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,9 @@ TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
         const std::string path = std::string(c.layout).empty() ? std::string()
                                                                : std::string(VELK_RES_ROOT) + c.layout;
         TableLayout layout = path.empty() ? TableLayout::load_default() : TableLayout{};
-        if (!path.empty()) ASSERT_TRUE(layout.load_json(path));
+        if (!path.empty()) {
+            ASSERT_TRUE(layout.load_json(path));
+        }
         const CueClearance clearance = path.empty() ? CueClearance::load_default() : CueClearance::load_default(path);
         const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
         rules->new_game(0);
@@ -97,6 +100,87 @@ TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
         }
         ASSERT_GT(planner.sims_run, 10);
         EXPECT_EQ(unit_allocations, 0) << units << " units, " << planner.sims_run << " trials";
+    }
+}
+
+// A whole decision on a warm planner: the generation (candidate lists, their
+// sorting, ball-in-hand placements), every trial and the choice.
+TEST(PlannerAllocations, WarmDecisionsDoNotAllocate) {
+    struct Case {
+        const char* mode;
+        int difficulty;
+        bool in_hand;
+    };
+    for (const Case c : {Case{"8ball", 2, false}, Case{"8ball", 2, true}, Case{"8ball", 0, true},
+                         Case{"9ball", 2, false}, Case{"9ball", 1, true}, Case{"carom3", 2, false},
+                         Case{"carom", 1, false}, Case{"snooker", 2, false}, Case{"snooker", 0, false}}) {
+        SCOPED_TRACE(std::string(c.mode) + " difficulty " + std::to_string(c.difficulty) +
+                     (c.in_hand ? " ball in hand" : ""));
+        // Carom and snooker play their opening on their own tables.
+        const std::string mode = c.mode;
+        const std::string own_path =
+            mode.starts_with("carom")  ? std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json"
+            : mode == "snooker"        ? std::string(VELK_RES_ROOT) + "/scripts/game/snooker_layout.json"
+                                       : std::string();
+        const bool own_table = !own_path.empty();
+        TableLayout layout = own_table ? TableLayout{} : TableLayout::load_default();
+        if (own_table) {
+            ASSERT_TRUE(layout.load_json(own_path));
+        }
+        const CueClearance clearance = own_table ? CueClearance::load_default(own_path) : CueClearance::load_default();
+        const std::unique_ptr<Ruleset> rules = RulesFactory::create(c.mode);
+        rules->new_game(0);
+        TableSim sim;
+        sim.table = &layout;
+        if (mode == "snooker") {
+            // Past the break-off: the colours on their spots, the reds strewn.
+            rules->phase = Phase::PLAYING;
+            rules->ball_in_hand = false;
+            const std::map<int, Vec2> rack = rules->initial_rack(0);
+            std::vector<Vec2> placed;
+            for (const auto& [id, p] : rack)
+                if (id == 0 || id > 15) {
+                    sim.add_ball(id, p);
+                    placed.push_back(p);
+                }
+            Rng rng(91);
+            for (int id = 1; id <= 15; ++id) {
+                Vec2 p;
+                do {
+                    p = {rng.range(-1.6, 1.6), rng.range(-0.8, 0.8)};
+                } while (!Placement::is_valid(p, layout, placed, false));
+                placed.push_back(p);
+                sim.add_ball(id, p);
+            }
+        } else if (own_table) {
+            for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
+        } else {
+            rules->phase = Phase::PLAYING;
+            rules->ball_in_hand = c.in_hand;
+            rules->ball_in_hand_behind_head_string = false;
+            Rng rng(77);
+            std::vector<Vec2> placed{GC::HEAD_SPOT};
+            const int last = std::string(c.mode) == "9ball" ? 9 : 15;
+            for (int id = 1; id <= last; ++id) {
+                Vec2 p;
+                do {
+                    p = {rng.range(-1.2, 1.2), rng.range(-0.57, 0.57)};
+                } while (!Placement::is_valid(p, layout, placed, false));
+                placed.push_back(p);
+                sim.add_ball(id, p);
+            }
+            sim.add_ball(0, GC::HEAD_SPOT);
+        }
+        ShotPlanner planner;
+        for (int64_t counter = 1; counter <= 3; ++counter) {
+            const PlanContext ctx = ShotPlanner::make_ctx(sim, *rules, layout, clearance, c.difficulty, 5, counter);
+            planner.run_to_completion(ctx);  // grows every container
+            const long before = g_allocations.load();
+            planner.run_to_completion(ctx);
+            const long allocations = g_allocations.load() - before;
+            ASSERT_GT(planner.sims_run, 5);
+            EXPECT_EQ(allocations, 0) << planner.sims_run << " trials, counter " << counter;
+        }
     }
 }
 
