@@ -22,8 +22,8 @@ public:
     static double opacity(double u, double v, double dim = GC::MENU_DIM);
     static constexpr Color COLOR{0.0f, 0.02f, 0.06f, 1.0f};
     // Cells of the colour mesh across and down: linear steps between the
-    // formula's values stay within half a level of 255 of it.
-    static constexpr int GRID = 32;
+    // formula's values stay within a level of 255 of it.
+    static constexpr int GRID = 24;
 
 protected:
     void _draw(Canvas& canvas) override;
