@@ -153,6 +153,28 @@ TEST_F(ScreenPictures, MainMenuOverTheTable) {
     }
 }
 
+TEST_F(ScreenPictures, VignetteFollowsItsFormula) {
+    // Over white, a pixel's red gives the vignette's opacity there (its colour has no red).
+    TempSettings temp;
+    for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(1920, 1080), glm::vec2(500, 900)}) {
+        ScreenScene scene(size);
+        scene.tree.root()->make_child<CanvasLayer>("Vignette", 1)->make_child<MenuVignette>("Shade");
+        scene.step();
+        const Image img = scene.render(gl(), {1.0f, 1.0f, 1.0f, 1.0f});
+        double worst = 0.0;
+        for (int j = 0; j <= 20; ++j)
+            for (int i = 0; i <= 20; ++i) {
+                const int x = std::min(int(size.x) - 1, int(i * size.x / 20)), y = std::min(int(size.y) - 1, int(j * size.y / 20));
+                const double want = MenuVignette::opacity((x + 0.5) / size.x, (y + 0.5) / size.y);
+                worst = std::max(worst, std::abs((1.0 - img.pixel(x, y).r / 255.0) - want));
+            }
+        EXPECT_LE(worst, 1.5 / 255.0) << size.x << "x" << size.y;
+        // The centre and the corner of the figures.
+        EXPECT_NEAR(1.0 - img.pixel(int(size.x) / 2, int(size.y) / 2).r / 255.0, 0.38, 1.5 / 255.0);
+        EXPECT_NEAR(1.0 - img.pixel(0, 0).r / 255.0, 0.892, 4.0 / 255.0);
+    }
+}
+
 TEST_F(ScreenPictures, LoadingPauseAndDialog) {
     for (const char* lang : LANGS) {
         {

@@ -171,6 +171,26 @@ TEST(CanvasBatcher, ShapesCoverTheirAreaWithAOnePixelFringe) {
     }
 }
 
+TEST(CanvasBatcher, MeshKeepsItsColoursPerPointUnderTheTransform) {
+    Canvas c;
+    c.push_transform({glm::vec2(2.0f), glm::vec2(10.0f, 0.0f)});
+    // Two triangles of a square, then a triple naming a fifth point that is not there.
+    c.draw_mesh({{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+                {Color(1, 0, 0, 1), Color(0, 1, 0, 0.5f), Color(0, 0, 1, 0.25f), Color(1, 1, 1, 0)},
+                {0, 1, 2, 0, 2, 3, 0, 2, 4});
+    c.pop_transform();
+    CanvasBatch b;
+    CanvasBatcher(b).add(c);
+    ASSERT_EQ(b.draws.size(), 1u);
+    EXPECT_EQ(b.draws[0].texture, nullptr);
+    EXPECT_EQ(b.draws[0].count, 6u);
+    ASSERT_EQ(b.vertices.size(), 4u);
+    EXPECT_EQ(b.vertices[2].pos, glm::vec2(18.0f, 8.0f));
+    EXPECT_EQ(b.vertices[1].color, glm::vec4(0.0f, 0.5f, 0.0f, 0.5f));  // premultiplied
+    EXPECT_EQ(b.vertices[3].color, glm::vec4(0.0f));
+    EXPECT_EQ(std::vector<std::uint32_t>(b.indices.begin(), b.indices.end()), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+}
+
 TEST(CanvasBatcher, BorderedBoxDrawsARingAroundItsFill) {
     BoxStyle s;
     s.fill = Color(0, 0, 1);

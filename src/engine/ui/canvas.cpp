@@ -150,6 +150,13 @@ void Canvas::draw_circle(glm::vec2 center, float radius, int segments, Color c, 
     _commands.back().closed = true;
 }
 
+void Canvas::draw_mesh(std::vector<glm::vec2> points, std::vector<Color> colors, std::vector<std::uint32_t> indices) {
+    auto& k = add(CanvasOp::MESH);
+    k.points = std::move(points);
+    k.colors = std::move(colors);
+    k.indices = std::move(indices);
+}
+
 void Canvas::draw_texture(const Rect2& r, std::shared_ptr<Texture> tex, Color tint, Rect2 uv) {
     auto& k = add(CanvasOp::TEXTURE);
     k.rect = r;
@@ -546,6 +553,15 @@ void CanvasBatcher::add(const Canvas& canvas, const Transform2D& base, const Rec
             continue;
         }
         begin(nullptr, false);
+        if (k.op == CanvasOp::MESH) {
+            const std::size_t n = std::min(k.points.size(), k.colors.size());
+            const std::uint32_t first = std::uint32_t(_out.vertices.size());
+            for (std::size_t i = 0; i < n; ++i) vertex(xf.apply(k.points[i]), k.colors[i].premultiplied());
+            for (std::size_t i = 0; i + 2 < k.indices.size(); i += 3)
+                if (k.indices[i] < n && k.indices[i + 1] < n && k.indices[i + 2] < n)
+                    tri(first + k.indices[i], first + k.indices[i + 1], first + k.indices[i + 2]);
+            continue;
+        }
         glm::vec4 c = k.color.premultiplied();
         switch (k.op) {
             case CanvasOp::RECT: {

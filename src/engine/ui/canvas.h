@@ -35,6 +35,7 @@ enum class CanvasOp {
     POLYLINE,       // points, color, width, closed
     ARC,            // center, radius, start/end angle, segments, color, width
     TEXTURE,        // rect, texture, uv (sub-rectangle), color (tint)
+    MESH,           // points, colors (one per point), indices (triangles)
     TEXT,           // center = pen on the baseline; text, font, shaped, font_size, color, outline
     PUSH_TRANSFORM, // transform
     POP_TRANSFORM,
@@ -59,6 +60,8 @@ struct CanvasCommand {
     bool closed = false;
     bool antialiased = true;
     std::vector<glm::vec2> points;
+    std::vector<Color> colors;
+    std::vector<std::uint32_t> indices;
     std::shared_ptr<Texture> texture;
     Rect2 uv{0, 0, 1, 1};
     std::string text;
@@ -91,6 +94,10 @@ public:
                   float width = 1.0f, bool antialiased = true);
     void draw_circle(glm::vec2 center, float radius, int segments, Color c, float width = 1.0f,
                      bool antialiased = true);
+    // Triangles (index triples into points) with a colour per point, blended
+    // across each triangle; no anti-aliased fringe. Triples naming a point
+    // that is not there are left out.
+    void draw_mesh(std::vector<glm::vec2> points, std::vector<Color> colors, std::vector<std::uint32_t> indices);
     // A texture (or its sub-rectangle in texture coordinates) in r, tinted.
     void draw_texture(const Rect2& r, std::shared_ptr<Texture> tex, Color tint = {},
                       Rect2 uv = {0, 0, 1, 1});

@@ -5,7 +5,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/platform/device.h"
-#include "engine/render/texture.h"
 #include "engine/scene/camera_3d.h"
 #include "engine/scene/light_3d.h"
 #include "engine/scene/world_environment.h"
@@ -42,24 +41,31 @@ double MenuVignette::opacity(double u, double v, double dim) {
 }
 
 void MenuVignette::_draw(Canvas& canvas) {
-    // The formula works in screen fractions, so one picture stretched over
-    // the screen serves every size.
-    if (!_texture) {
-        Image img;
-        img.create(TEXTURE_SIDE, TEXTURE_SIDE);
-        for (int y = 0; y < TEXTURE_SIDE; ++y)
-            for (int x = 0; x < TEXTURE_SIDE; ++x) {
-                const double a = opacity((x + 0.5) / TEXTURE_SIDE, (y + 0.5) / TEXTURE_SIDE);
-                img.set_pixel(x, y, {0, 5, 15, std::uint8_t(std::lround(a * 255.0))});
-            }
-        _texture = Texture::from_image(std::move(img), "menu_vignette");
-        _texture->set_filter(TextureFilter::LINEAR);
-        _texture->set_repeat(false);
-    }
+    // A smooth gradient: a mesh with the formula's opacity at its points is
+    // less work for a software renderer than a full-screen texture.
     glm::vec2 s = size();
     if (s.x < 1.0f)
         if (Gui* g = gui()) s = g->view_size();
-    canvas.draw_texture(Rect2({0, 0}, s), _texture);
+    if (s != _mesh_size) {
+        _mesh_size = s;
+        _points.clear();
+        _colors.clear();
+        _indices.clear();
+        for (int y = 0; y <= GRID; ++y)
+            for (int x = 0; x <= GRID; ++x) {
+                const double u = double(x) / GRID, v = double(y) / GRID;
+                _points.push_back({float(u) * s.x, float(v) * s.y});
+                Color c = COLOR;
+                c.a = float(opacity(u, v));
+                _colors.push_back(c);
+            }
+        for (int y = 0; y < GRID; ++y)
+            for (int x = 0; x < GRID; ++x) {
+                const std::uint32_t i = std::uint32_t(y * (GRID + 1) + x), row = GRID + 1;
+                _indices.insert(_indices.end(), {i, i + 1, i + row + 1, i, i + row + 1, i + row});
+            }
+    }
+    canvas.draw_mesh(_points, _colors, _indices);
 }
 
 MenuBackground::MenuBackground() : Node3D("MenuBackground") {}

@@ -2,7 +2,9 @@
 // The 3D table behind the main menu: the pool table with its balls as
 // modelled, a slowly orbiting camera with a far blur on desktops, and a dark
 // vignette on drawing layer 1 that never takes the pointer.
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/scene/node_3d.h"
 #include "engine/ui/control.h"
@@ -19,13 +21,18 @@ public:
     // Opacity at screen coordinates (u, v) in 0..1.
     static double opacity(double u, double v, double dim = GC::MENU_DIM);
     static constexpr Color COLOR{0.0f, 0.02f, 0.06f, 1.0f};
-    static constexpr int TEXTURE_SIDE = 512;
+    // Cells of the colour mesh across and down: linear steps between the
+    // formula's values stay within a level of 255 of it.
+    static constexpr int GRID = 24;
 
 protected:
     void _draw(Canvas& canvas) override;
 
 private:
-    std::shared_ptr<Texture> _texture;
+    glm::vec2 _mesh_size{0.0f};
+    std::vector<glm::vec2> _points;
+    std::vector<Color> _colors;
+    std::vector<std::uint32_t> _indices;
 };
 
 class MenuBackground : public Node3D {

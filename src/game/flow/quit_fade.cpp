@@ -33,6 +33,10 @@ void append_faded(Canvas& into, const Canvas& from, float a) {
                               c.antialiased);
                 break;
             case CanvasOp::TEXTURE: into.draw_texture(c.rect, c.texture, c.color, c.uv); break;
+            case CanvasOp::MESH:
+                for (Color& k : c.colors) k.a *= a;
+                into.draw_mesh(c.points, c.colors, c.indices);
+                break;
             case CanvasOp::TEXT:
                 if (c.shaped)
                     into.draw_shaped(c.font, c.center, c.shaped, c.font_size, c.color, c.outline_size, c.outline_color);
