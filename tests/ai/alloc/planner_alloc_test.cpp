@@ -18,6 +18,25 @@
 
 using namespace velk;
 
+namespace {
+
+// Balls 1 to last at seeded free spots within |x| <= hx, |y| <= hy, clear of
+// the balls already placed.
+void strew(TableSim& sim, const TableLayout& layout, std::uint64_t seed, int last, double hx, double hy,
+           std::vector<Vec2> placed) {
+    Rng rng(seed);
+    for (int id = 1; id <= last; ++id) {
+        Vec2 p;
+        do {
+            p = {rng.range(-hx, hx), rng.range(-hy, hy)};
+        } while (!Placement::is_valid(p, layout, placed, false));
+        placed.push_back(p);
+        sim.add_ball(id, p);
+    }
+}
+
+}  // namespace
+
 TEST(PlannerAllocations, WarmThreeCushionTrialsDoNotAllocate) {
     const std::string path = std::string(VELK_RES_ROOT) + "/scripts/game/carom_layout.json";
     TableLayout layout;
@@ -70,17 +89,7 @@ TEST(PlannerAllocations, WarmTrialUnitsDoNotAllocate) {
             // Object balls strewn at seeded free spots, the table open, in play.
             rules->phase = Phase::PLAYING;
             rules->ball_in_hand = false;
-            Rng rng(2024);
-            std::vector<Vec2> placed{GC::HEAD_SPOT};
-            const int last = std::string(c.mode) == "9ball" ? 9 : 15;
-            for (int id = 1; id <= last; ++id) {
-                Vec2 p;
-                do {
-                    p = {rng.range(-1.2, 1.2), rng.range(-0.57, 0.57)};
-                } while (!Placement::is_valid(p, layout, placed, false));
-                placed.push_back(p);
-                sim.add_ball(id, p);
-            }
+            strew(sim, layout, 2024, std::string(c.mode) == "9ball" ? 9 : 15, 1.2, 0.57, {GC::HEAD_SPOT});
             sim.add_ball(0, GC::HEAD_SPOT);
         } else {
             for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
@@ -143,32 +152,14 @@ TEST(PlannerAllocations, WarmDecisionsDoNotAllocate) {
                     sim.add_ball(id, p);
                     placed.push_back(p);
                 }
-            Rng rng(91);
-            for (int id = 1; id <= 15; ++id) {
-                Vec2 p;
-                do {
-                    p = {rng.range(-1.6, 1.6), rng.range(-0.8, 0.8)};
-                } while (!Placement::is_valid(p, layout, placed, false));
-                placed.push_back(p);
-                sim.add_ball(id, p);
-            }
+            strew(sim, layout, 91, 15, 1.6, 0.8, placed);
         } else if (own_table) {
             for (const auto& [id, p] : rules->initial_rack(0)) sim.add_ball(id, p);
         } else {
             rules->phase = Phase::PLAYING;
             rules->ball_in_hand = c.in_hand;
             rules->ball_in_hand_behind_head_string = false;
-            Rng rng(77);
-            std::vector<Vec2> placed{GC::HEAD_SPOT};
-            const int last = std::string(c.mode) == "9ball" ? 9 : 15;
-            for (int id = 1; id <= last; ++id) {
-                Vec2 p;
-                do {
-                    p = {rng.range(-1.2, 1.2), rng.range(-0.57, 0.57)};
-                } while (!Placement::is_valid(p, layout, placed, false));
-                placed.push_back(p);
-                sim.add_ball(id, p);
-            }
+            strew(sim, layout, 77, std::string(c.mode) == "9ball" ? 9 : 15, 1.2, 0.57, {GC::HEAD_SPOT});
             sim.add_ball(0, GC::HEAD_SPOT);
         }
         ShotPlanner planner;
