@@ -1,7 +1,9 @@
 #include "shapes.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <utility>
 
 namespace velk::assetgen {
 
@@ -18,23 +20,31 @@ void add_sphere(Primitive& band_prim, Primitive& cap_prim, double r, double band
     for (int i = 0; i < rings_band; ++i) phis.push_back(phi1 + (phi2 - phi1) * i / rings_band);
     for (int i = 0; i <= rings_cap; ++i) phis.push_back(phi2 + (PI - phi2) * i / rings_cap);
 
-    auto vertex = [&](Primitive& prim, double phi, int j) {
+    // Neighbouring quads share their corners (per primitive): a renderer shades
+    // each vertex once instead of four times.
+    const size_t columns = static_cast<size_t>(segments) + 1;
+    std::map<std::pair<const Primitive*, size_t>, uint32_t> made;
+    auto vertex = [&](Primitive& prim, size_t ring, int j) {
+        const auto key = std::make_pair(&prim, ring * columns + static_cast<size_t>(j));
+        if (const auto it = made.find(key); it != made.end()) return it->second;
+        const double phi = phis[ring];
         const double theta = 2.0 * PI * j / segments;
         const Vec3 n{std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
         const uint32_t i = prim.add_vertex(n * r, n);
         prim.uvs.resize(prim.positions.size() - 1);
         prim.uvs.push_back(
             {static_cast<float>(static_cast<double>(j) / segments), static_cast<float>(phi / PI)});
+        made.emplace(key, i);
         return i;
     };
     for (size_t k = 0; k + 1 < phis.size(); ++k) {
         const double mid = std::cos(0.5 * (phis[k] + phis[k + 1]));
         Primitive& prim = std::abs(mid) < band ? band_prim : cap_prim;
         for (int j = 0; j < segments; ++j) {
-            const uint32_t a = vertex(prim, phis[k], j);
-            const uint32_t b = vertex(prim, phis[k + 1], j);
-            const uint32_t c = vertex(prim, phis[k + 1], j + 1);
-            const uint32_t d = vertex(prim, phis[k], j + 1);
+            const uint32_t a = vertex(prim, k, j);
+            const uint32_t b = vertex(prim, k + 1, j);
+            const uint32_t c = vertex(prim, k + 1, j + 1);
+            const uint32_t d = vertex(prim, k, j + 1);
             if (k + 2 < phis.size()) prim.indices.insert(prim.indices.end(), {a, b, c});
             if (k > 0) prim.indices.insert(prim.indices.end(), {a, c, d});
         }
