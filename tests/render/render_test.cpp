@@ -553,6 +553,53 @@ TEST(ImageIo, PngRoundTripAndErrors) {
     EXPECT_EQ(Texture::load("/nonexistent/y.exr", &err), nullptr);
 }
 
+TEST(ImageHalved, EachTexelIsTheRoundedMeanOfItsBlock) {
+    Image img;
+    img.create(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            img.set_pixel(x, y, {std::uint8_t(10 * x + y), std::uint8_t(x == 1 ? 255 : 0), 3, 255});
+    const Image half = img.halved();
+    ASSERT_EQ(half.width, 2);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.pixel(0, 0), glm::u8vec4(6, 128, 3, 255));   // (0+10+1+11)/4 = 5.5, (255*2)/4 = 127.5: rounded up
+    EXPECT_EQ(half.pixel(1, 0), glm::u8vec4(26, 0, 3, 255));    // columns 2 and 3; column 4 and row 2 are left out
+
+    Image column;
+    column.create(1, 2);
+    column.set_pixel(0, 0, {0, 0, 0, 0});
+    column.set_pixel(0, 1, {255, 101, 7, 255});
+    const Image dot = column.halved();
+    ASSERT_EQ(dot.width, 1);
+    ASSERT_EQ(dot.height, 1);
+    EXPECT_EQ(dot.pixel(0, 0), glm::u8vec4(128, 51, 4, 128));  // the one column read twice
+    EXPECT_TRUE(Image{}.halved().empty());
+}
+
+// A checkerboard of single texels seen from afar reads as its mean: the
+// levels below the picture were made and are sampled, also on an odd size.
+TEST_F(GlBackendTest, MinifiedTextureReadsItsMipLevels) {
+    Image checker;
+    checker.create(96, 40);
+    for (int y = 0; y < checker.height; ++y)
+        for (int x = 0; x < checker.width; ++x)
+            checker.set_pixel(x, y, (x + y) % 2 ? glm::u8vec4(255, 255, 255, 255) : glm::u8vec4(0, 0, 0, 255));
+    auto tex = Texture::from_image(std::move(checker));
+    tex->set_filter(TextureFilter::LINEAR_MIPMAP);
+    auto m = colour({1, 1, 1, 1}, true);
+    m->albedo_texture = tex;
+    auto card = primitives::quad({0.45f, 0.1875f}, m);  // about 12 pixels for 96 texels
+    RenderScene scene;
+    scene.camera = look_at({0, 0, 2}, {0, 0, 0}, 60.0f);
+    scene.items.push_back({card.get(), 0, m.get(), glm::mat4(1.0f)});
+    Image img = render(scene, view(913, 64, 64));
+    for (glm::ivec2 p : {glm::ivec2(32, 32), glm::ivec2(28, 31), glm::ivec2(36, 33)}) {
+        const glm::u8vec4 c = img.pixel(p.x, p.y);
+        EXPECT_NEAR(c.r, 128, 4) << p.x << "," << p.y;
+        EXPECT_NEAR(c.g, 128, 4) << p.x << "," << p.y;
+    }
+}
+
 TEST(NullBackend, CountsWithoutDrawing) {
     NullBackend nb;
     auto sphere = primitives::sphere(1.0f);

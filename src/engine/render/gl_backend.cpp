@@ -442,12 +442,17 @@ struct GlBackend::Impl {
                              GL_FLOAT, chain[n].pixels.data());
             g.levels = int(chain.size());
         } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         t->image().pixels.data());
+            // Mips made here too: on the software renderer, drawing with a
+            // picture whose levels glGenerateMipmap made (the 1024x434 table
+            // logo) waited every frame until all drawing before it was done.
+            const Image& top = t->image();
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, top.pixels.data());
             g.levels = 1;
-            if (mips) {
-                glGenerateMipmap(GL_TEXTURE_2D);
-                g.levels = 1 + int(std::floor(std::log2(float(std::max(w, h)))));
+            Image level;
+            for (const Image* above = &top; mips && (above->width > 1 || above->height > 1); above = &level) {
+                level = above->halved();
+                glTexImage2D(GL_TEXTURE_2D, g.levels++, GL_RGBA8, level.width, level.height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, level.pixels.data());
             }
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, g.levels - 1);
@@ -1047,10 +1052,24 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
     for (const DrawItem* it : visible)
         ((it->material && it->material->transparent) || it->transparency > 0.0f ? blended : opaque).push_back(it);
     auto priority = [](const DrawItem* it) { return it->material ? it->material->render_priority : 0; };
+    // Within a priority the lightest meshes go first: the big plain surfaces
+    // that carry most of the pixels. Before the draw that takes the queue past
+    // a quarter of the pass's vertices, what is queued goes to the renderer, so
+    // a software renderer's threads shade it while this thread transforms the
+    // dense meshes. Only once: every hand-over costs those threads a pass over
+    // their tiles.
+    auto vertex_count = [](const DrawItem* it) {
+        const Surface& s = it->mesh->surfaces[std::size_t(it->surface)];
+        return s.indices.empty() ? s.positions.size() : s.indices.size();
+    };
     std::stable_sort(opaque.begin(), opaque.end(), [&](auto a, auto b) {
         if (priority(a) != priority(b)) return priority(a) < priority(b);
+        if (vertex_count(a) != vertex_count(b)) return vertex_count(a) < vertex_count(b);
         return a->material < b->material;
     });
+    std::size_t hand_over_at = 0;
+    for (const DrawItem* it : opaque) hand_over_at += vertex_count(it);
+    hand_over_at /= 4;
     glm::vec3 eye = scene.camera.position;
     std::vector<std::pair<const DrawItem*, float>> blend_depth;
     for (const DrawItem* it : blended) {
@@ -1073,7 +1092,14 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
 
     StandardMaterial default_material;
     auto draw_list = [&](const std::vector<const DrawItem*>& list, bool blend_pass) {
+        std::size_t queued = 0;
+        bool handed_over = blend_pass;
         for (const DrawItem* it : list) {
+            queued += vertex_count(it);
+            if (!handed_over && queued > hand_over_at) {
+                glFlush();  // what came before this draw
+                handed_over = true;
+            }
             const Material* m = it->material ? it->material : &default_material;
             const DrawLights dl = lights_of(fl, it->layers);
             // A rough material reads so blurred a level that a fitted function stands in for the fetch.
@@ -1212,6 +1238,9 @@ void GlBackend::Impl::render(const RenderScene& scene, const ViewTarget& target,
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
+    // Hand the view to the renderer now: a software renderer's threads draw
+    // it while this thread builds the interface that goes over it.
+    glFlush();
 
     // Forget GPU copies of resources no view has drawn for a while.
     if (frame % 60 == 0) {

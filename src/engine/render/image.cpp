@@ -52,6 +52,25 @@ glm::vec4 Image::average(int x, int y, int r) const {
     return n ? sum / float(n) : sum;
 }
 
+Image Image::halved() const {
+    Image out;
+    if (empty()) return out;
+    out.create(std::max(1, width / 2), std::max(1, height / 2));
+    for (int y = 0; y < out.height; ++y) {
+        const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            const std::uint8_t* a = &pixels[(std::size_t(y0) * std::size_t(width) + std::size_t(x0)) * 4];
+            const std::uint8_t* b = &pixels[(std::size_t(y0) * std::size_t(width) + std::size_t(x1)) * 4];
+            const std::uint8_t* c = &pixels[(std::size_t(y1) * std::size_t(width) + std::size_t(x0)) * 4];
+            const std::uint8_t* d = &pixels[(std::size_t(y1) * std::size_t(width) + std::size_t(x1)) * 4];
+            std::uint8_t* o = &out.pixels[(std::size_t(y) * std::size_t(out.width) + std::size_t(x)) * 4];
+            for (int k = 0; k < 4; ++k) o[k] = std::uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+        }
+    }
+    return out;
+}
+
 Image Image::cropped(int x, int y, int w, int h) const {
     Image out;
     int x0 = std::max(x, 0), y0 = std::max(y, 0);

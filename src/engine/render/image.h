@@ -24,6 +24,10 @@ struct Image {
     // Resampled to w by h with a Lanczos-3 filter (separable, weighted by
     // alpha so transparent pixels lend no colour). Empty for a size below 1.
     Image resized(int w, int h) const;
+    // The next mip level: each side halved and rounded down (at least 1),
+    // each texel the rounded mean of the 2x2 block above it. A side of one
+    // texel reads it twice; an odd last row or column is left out.
+    Image halved() const;
 };
 
 struct FloatImage {
